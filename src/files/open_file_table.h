@@ -5,6 +5,7 @@
 #include "files/text_files.h"
 #include "platform/win32.h"
 
+#include <atomic>
 #include <cstdint>
 
 constexpr uint16_t DiskFile = 1;  // GetFileType said FILE_TYPE_DISK
@@ -37,11 +38,15 @@ struct OpenFileTable {
     OpenFileRecord* First = nullptr;
     SpinLock TableLock{0}; // guards First and the Next links
     SpinLock OpenLock{0};  // held by each open for its whole length
+    // Counts the changes to the list (made under TableLock), so that a lookup can tell that the
+    // list is still as it was when the same number was last looked up.
+    std::atomic<uint64_t> Changes{0};
 };
 
 extern OpenFileTable OpenFiles;
 
-// The record of an open number, or nullptr.
+// The record of an open number, or nullptr. Each thread remembers its last lookup; while the
+// list has not changed since, the same number gets the same answer without the walk or the lock.
 OpenFileRecord* FindOpenFile(FileNumber number);
 void AddOpenFile(OpenFileRecord* record);
 // Takes the number's record out of the table and hands it over, or nullptr when not open.

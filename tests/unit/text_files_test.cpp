@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::string_literals;
@@ -86,6 +87,59 @@ TEST_F(TextFiles, FramesLinesAtCrCrLfAndTheEnd) {
         EXPECT_EQ(read.Lines, c.lines) << c.situation;
         EXPECT_EQ(read.Failures, 0u) << c.situation;
     }
+}
+
+// Line ends and 0x1A bytes at every place of the 128-byte blocks and of the 16-byte stretches
+// within them.
+TEST_F(TextFiles, FramesLinesWhereverTheirEndsFallInABlock) {
+    std::string bytes;
+    std::vector<Text> lines;
+    for (size_t length = 0; length <= 140; ++length) {
+        lines.push_back(std::string(length, static_cast<char>('a' + length % 26)));
+        bytes += lines.back() + (length % 4 == 3 ? "\r" : "\r\n");
+    }
+    Text name = Name("ALL.TXT");
+    WriteFileBytes(name, bytes);
+    EXPECT_EQ(ReadLikeTheRun(name, Errors).Lines, lines);
+    for (size_t at = 0; at <= 140; ++at) {
+        WriteFileBytes(name, std::string(at, 'a') + "\x1A" + "b\r\n");
+        std::vector<Text> before = at == 0 ? std::vector<Text>{} : std::vector<Text>{Text(at, 'a')};
+        EXPECT_EQ(ReadLikeTheRun(name, Errors).Lines, before) << "0x1A at " << at;
+    }
+    EXPECT_EQ(Errors.FailureCount, 0u);
+}
+
+// The last, short block leaves the bytes of the block before in the rest of the buffer; their
+// line ends are not the file's.
+TEST_F(TextFiles, ALastShortBlockEndsWhereTheFileEnds) {
+    std::string first = std::string(10, 'x') + "\r\n" + std::string(114, 'y') + "\r\n";
+    ASSERT_EQ(first.size(), 128u);
+    Text name = Name("ALL.TXT");
+    WriteFileBytes(name, first + "abcde");
+    std::vector<Text> lines = {std::string(10, 'x'), std::string(114, 'y'), "abcde"};
+    EXPECT_EQ(ReadLikeTheRun(name, Errors).Lines, lines);
+    EXPECT_EQ(Errors.FailureCount, 0u);
+}
+
+// The copy loop's lookups are quick while nothing is opened or closed; any open or close, on
+// any thread, is seen by the next lookup.
+TEST_F(TextFiles, ANumberClosedOrOpenedAgainIsSeenAtOnce) {
+    Text first = Name("ALL.TXT"), second = Name("OTHER.TXT");
+    WriteFileBytes(first, "first\r\n");
+    WriteFileBytes(second, "second\r\n");
+    Text line;
+    OpenTextInput(1, first);
+    ReadTextLine(1, line);
+    CloseFile(1);
+    EXPECT_TRUE(AtEndOfFile(1));
+    EXPECT_EQ(Errors.ErrorNumber, 53);
+    OpenTextInput(1, second);
+    ReadTextLine(1, line);
+    EXPECT_EQ(line, "second");
+    std::thread([] { CloseFile(1); }).join();
+    ReadTextLine(1, line);
+    EXPECT_EQ(Errors.ErrorNumber, 52); // not open any more
+    EXPECT_EQ(line, "");
 }
 
 TEST_F(TextFiles, ReadingPastTheEndRecords62AndGivesTheEmptyText) {

@@ -1,3 +1,4 @@
+#include "filter/byte_masks.h"
 #include "filter/line_selection.h"
 #include "filter/text_operations.h"
 
@@ -52,6 +53,51 @@ TEST(FindText, GivesThe1BasedPositionOfTheFirstMatch) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FindText(c.text, c.pattern), c.position) << c.text << " / " << c.pattern;
+    }
+}
+
+// Matches at every place of texts long enough for several 16-byte stretches, with decoys that
+// hold the pattern's first and last bytes at the right distance but differ in between, against
+// std::string::find.
+TEST(FindText, AgreesWithAPlainSearchAtEveryPlaceOfALongText) {
+    auto plainSearch = [](const Text& text, const Text& pattern) -> size_t {
+        size_t at = text.find(pattern);
+        return at == Text::npos ? 0 : at + 1;
+    };
+    const Text patterns[] = {"K", "KC", "K1ABC", "CQ K1ABC", "VE3/K1ABC/P"};
+    for (const Text& pattern : patterns) {
+        for (size_t length = pattern.size(); length <= 70; ++length) {
+            Text background(length, '.');
+            for (size_t i = 0; i < length; i += 3) // decoys: first byte, then last byte
+                background[i] = (i / 3) % 2 == 0 ? pattern.front() : pattern.back();
+            if (pattern.size() > 2) {
+                Text decoy = pattern;
+                decoy[1] = '#';
+                if (length >= decoy.size()) background.replace(0, decoy.size(), decoy);
+            }
+            EXPECT_EQ(FindText(background, pattern), plainSearch(background, pattern))
+                << "no match placed, " << length << " bytes, " << pattern;
+            for (size_t at = 0; at + pattern.size() <= length; ++at) {
+                Text text = background;
+                text.replace(at, pattern.size(), pattern);
+                EXPECT_EQ(FindText(text, pattern), plainSearch(text, pattern))
+                    << "match at " << at << ", " << length << " bytes, " << pattern;
+            }
+        }
+    }
+}
+
+TEST(MatchMask, MarksEveryByteThatEqualsTheValue) {
+    uint8_t bytes[MaskWidth];
+    for (unsigned value = 0; value < 256; ++value) {
+        for (size_t i = 0; i < MaskWidth; ++i)
+            bytes[i] = static_cast<uint8_t>(value + i * 7 * (i % 3)); // value where i % 3 == 0
+        uint32_t expected = 0;
+        for (size_t i = 0; i < MaskWidth; ++i)
+            expected |= static_cast<uint32_t>(bytes[i] == value) << i;
+        auto byte = static_cast<uint8_t>(value);
+        EXPECT_EQ(MatchMask(bytes, PrepareMaskByte(byte)), expected) << value;
+        EXPECT_EQ(PortableMatchMask(bytes, byte), expected) << value;
     }
 }
 
