@@ -235,6 +235,34 @@ TEST(ScrollConsoleScreenBufferW, FillsTheFreedRowWithTheFillAttributeAndLeavesTh
     EXPECT_EQ(cursor.Y, 2);
 }
 
+// Many whole-buffer scrolls, each followed by a new bottom row, then a fill in reading order
+// across several rows and a larger buffer: every row stays where the console puts it.
+TEST(ScrollConsoleScreenBufferW, KeepsEveryRowInOrderOverManyScrolls) {
+    HANDLE buffer = MakeOffScreenBuffer(6, 4);
+    std::vector<std::string> expected = {"row-00", "row-01", "row-02", "row-03"};
+    Paint(buffer, expected);
+    SMALL_RECT scroll = {0, 1, 5, 3};
+    CHAR_INFO fill = {};
+    fill.Char.UnicodeChar = u'.';
+    fill.Attributes = 7;
+    for (int next = 4; next < 14; ++next) {
+        ASSERT_TRUE(ScrollConsoleScreenBufferW(buffer, &scroll, nullptr, COORD{0, 0}, &fill));
+        expected.erase(expected.begin());
+        expected.push_back("......");
+        ASSERT_EQ(Screen(buffer), expected) << "after the scroll before row " << next;
+        expected.back() = "row-" + std::string(next < 10 ? "0" : "") + std::to_string(next);
+        Paint(buffer, expected);
+    }
+    DWORD written = 0;
+    ASSERT_TRUE(FillConsoleOutputCharacterA(buffer, '#', 10, COORD{4, 1}, &written));
+    EXPECT_EQ(written, 10u);
+    EXPECT_EQ(Screen(buffer), (std::vector<std::string>{"row-10", "row-##", "######", "##w-13"}));
+    ASSERT_TRUE(SetConsoleScreenBufferSize(buffer, COORD{7, 5}));
+    EXPECT_EQ(Screen(buffer),
+              (std::vector<std::string>{"row-10 ", "row-## ", "###### ", "##w-13 ", "       "}));
+    CloseHandle(buffer);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Fills
 // ---------------------------------------------------------------------------------------------

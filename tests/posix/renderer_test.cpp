@@ -218,6 +218,33 @@ TEST(Renderer, TheProgramsOneRowScrollIsSentAsAScrollNotARedraw) {
     EXPECT_EQ(frame.text, "next      ");
 }
 
+// After scrolls, more of them than the terminal has rows, the renderer still knows what each
+// terminal row shows: the row that a scroll brings in at the bottom is blank there, so a line
+// equal to the one that left the top is drawn in full, and rows that kept their content are
+// not sent again.
+TEST(Renderer, KnowsWhatEachRowShowsAfterManyScrolls) {
+    FakeTerminal terminal(3, 6);
+    SMALL_RECT scroll = {0, 1, 5, 2};
+    CHAR_INFO fill = {};
+    fill.Char.UnicodeChar = u' ';
+    fill.Attributes = 7;
+    const char16_t* lines[] = {u"line-a", u"line-b", u"line-c"};
+    for (SHORT y = 0; y < 3; ++y)
+        WriteRow(terminal.buffer, y, 0, lines[y]);
+    terminal.Frame();
+    for (int turn = 0; turn < 7; ++turn) {
+        ASSERT_TRUE(
+            ScrollConsoleScreenBufferW(terminal.buffer, &scroll, nullptr, COORD{0, 0}, &fill));
+        const char16_t* leftTheTop = lines[turn % 3];
+        WriteRow(terminal.buffer, 2, 0, leftTheTop);
+        EXPECT_EQ(Parse(terminal.Frame()).text, "line-" + std::string(1, char('a' + turn % 3)))
+            << "turn " << turn;
+    }
+    for (SHORT y = 0; y < 3; ++y) // every row again with what it already holds
+        WriteRow(terminal.buffer, y, 0, lines[(y + 7) % 3]);
+    EXPECT_EQ(Parse(terminal.Frame()).text, "");
+}
+
 TEST(Renderer, ScrollsPendingRowsOnlyAfterTheyHaveBeenDrawn) {
     FakeTerminal terminal(3, 6);
     terminal.Frame();

@@ -130,7 +130,9 @@ TEST_F(KeyboardInput, TheLineHoldsAtMost10000Units) {
     Press(keys, {BackspaceKey, Key{u'z', 0x2C}, EnterKey});
 
     WideText line = ReadTypedLine();
-    EXPECT_EQ(line, WideText(9999, u'a') + WideText(1, u'z'));
+    WideText expected(9999, u'a');
+    expected += u'z';
+    EXPECT_EQ(line, expected);
     EXPECT_EQ(RowText(wide, 99), std::string(99, 'a') + "z"); // z took the erased last place
     EXPECT_EQ(RowText(wide, 100), std::string(100, ' '));     // b and c were not shown
     EXPECT_EQ(CursorOf(wide).Y, 101);

@@ -141,6 +141,7 @@ bool ResizeScreenBuffer(ScreenBuffer& buffer, SHORT width, SHORT height) {
         }
     }
     buffer.cells.swap(cells);
+    buffer.topRow = 0;
     buffer.width = width;
     buffer.height = height;
     buffer.cursor.X = std::min<SHORT>(buffer.cursor.X, static_cast<SHORT>(width - 1));
@@ -200,13 +201,19 @@ size_t ArrayIndex(COORD size, int x, int y) {
 // the buffer; returns how many cells were set. A start outside the buffer sets none.
 template <class Set> DWORD FillCells(ScreenBuffer& buffer, DWORD length, COORD start, Set set) {
     if (!Contains(WholeBuffer(buffer), start.X, start.Y)) return 0;
-    size_t first = static_cast<size_t>(start.Y) * static_cast<size_t>(buffer.width) +
-                   static_cast<size_t>(start.X);
+    auto width = static_cast<size_t>(buffer.width);
+    size_t first = static_cast<size_t>(start.Y) * width + static_cast<size_t>(start.X);
     size_t count = std::min<size_t>(length, buffer.cells.size() - first);
-    for (size_t i = 0; i < count; ++i)
-        set(buffer.cells[first + i]);
+    size_t done = 0;
+    for (int y = start.Y, x = start.X; done < count; ++y, x = 0) {
+        Cell* row = RowAt(buffer, y);
+        size_t taken = std::min(count - done, width - static_cast<size_t>(x));
+        for (size_t i = 0; i < taken; ++i)
+            set(row[static_cast<size_t>(x) + i]);
+        done += taken;
+    }
     if (count > 0) {
-        int lastRow = static_cast<int>((first + count - 1) / static_cast<size_t>(buffer.width));
+        int lastRow = static_cast<int>((first + count - 1) / width);
         MarkRowsChanged(buffer, start.Y, lastRow);
     }
     return static_cast<DWORD>(count);
@@ -228,6 +235,14 @@ bool IsWholeBufferScrollUp(const ScreenBuffer& buffer, const SMALL_RECT& scroll,
     return buffer.height >= 2 && asked.left == expected.left && asked.top == expected.top &&
            asked.right == expected.right && asked.bottom == expected.bottom && origin.X == 0 &&
            origin.Y == 0 && clipCoversAll;
+}
+
+// The whole buffer one row up: the top row leaves the ring of rows and comes back as the bottom
+// row, filled.
+void RotateRowsUp(ScreenBuffer& buffer, Cell fill) {
+    Cell* leaving = RowAt(buffer, 0);
+    buffer.topRow = buffer.topRow + 1 == buffer.height ? 0 : buffer.topRow + 1;
+    std::fill(leaving, leaving + buffer.width, fill);
 }
 
 // Copies the rectangle at `from` (top-left) onto `to`, row by row in the order that leaves
@@ -425,13 +440,17 @@ BOOL WINAPI ScrollConsoleScreenBufferW(HANDLE hConsoleOutput, const SMALL_RECT* 
     Rect from = {source.left + clippedTarget.left - target.left,
                  source.top + clippedTarget.top - target.top, 0, 0};
 
-    bool drawnAsScroll = posix::IsWholeBufferScrollUp(*buffer, *lpScrollRectangle, lpClipRectangle,
-                                                      dwDestinationOrigin) &&
-                         posix::RenderScrollUp(*buffer);
+    bool wholeScrollUp = posix::IsWholeBufferScrollUp(*buffer, *lpScrollRectangle, lpClipRectangle,
+                                                      dwDestinationOrigin);
+    bool drawnAsScroll = wholeScrollUp && posix::RenderScrollUp(*buffer);
     bool moved = !posix::IsEmpty(clippedTarget);
-    if (moved) posix::CopyRectangle(*buffer, from, clippedTarget);
-    posix::FillAround(*buffer, fillArea, moved ? &clippedTarget : nullptr,
-                      Cell{lpFill->Char.UnicodeChar, lpFill->Attributes});
+    Cell fill{lpFill->Char.UnicodeChar, lpFill->Attributes};
+    if (wholeScrollUp) {
+        posix::RotateRowsUp(*buffer, fill);
+    } else {
+        if (moved) posix::CopyRectangle(*buffer, from, clippedTarget);
+        posix::FillAround(*buffer, fillArea, moved ? &clippedTarget : nullptr, fill);
+    }
     if (drawnAsScroll) {
         posix::MarkRowsChanged(*buffer, buffer->height - 1, buffer->height - 1);
     } else {

@@ -24,7 +24,10 @@ inline constexpr Cell kBlankCell = {u' ', 7};
 struct ScreenBuffer {
     SHORT width = 0;
     SHORT height = 0;
-    std::vector<Cell> cells; // width * height, row after row
+    // width * height cells, row after row; the rows form a ring that starts at topRow, so that
+    // scrolling the whole buffer up one row moves the start instead of the cells.
+    std::vector<Cell> cells;
+    int topRow = 0;
     COORD cursor = {0, 0};
     CONSOLE_CURSOR_INFO cursorInfo = {25, TRUE};
     WORD attribute = 7; // the text attribute of SetConsoleTextAttribute
@@ -70,9 +73,18 @@ void ScrollWindowToCursor(ScreenBuffer& buffer);
 // Records that rows top..bottom changed, for the renderer.
 void MarkRowsChanged(ScreenBuffer& buffer, int top, int bottom);
 
+// The cells of a row lie side by side; rows do not (see topRow).
+inline Cell* RowAt(ScreenBuffer& buffer, int y) {
+    int place = y + buffer.topRow;
+    if (place >= buffer.height) place -= buffer.height;
+    return buffer.cells.data() + static_cast<size_t>(place) * static_cast<size_t>(buffer.width);
+}
+inline const Cell* RowAt(const ScreenBuffer& buffer, int y) {
+    return RowAt(const_cast<ScreenBuffer&>(buffer), y);
+}
+
 inline Cell& CellAt(ScreenBuffer& buffer, int x, int y) {
-    return buffer
-        .cells[static_cast<size_t>(y) * static_cast<size_t>(buffer.width) + static_cast<size_t>(x)];
+    return RowAt(buffer, y)[x];
 }
 
 } // namespace posix

@@ -67,7 +67,8 @@ struct Renderer {
     int fd = -1;
     int rows = 0;
     int columns = 0;
-    std::vector<ShownCell> shown; // rows * columns
+    std::vector<ShownCell> shown; // rows * columns, the rows kept as a ring
+    int shownTop = 0;             // the place in `shown` of the terminal's top row
     bool screenKnown = false;     // false until a frame has cleared the screen
     const ScreenBuffer* drawnBuffer = nullptr;
     SMALL_RECT drawnWindow = {0, 0, -1, -1};
@@ -192,9 +193,16 @@ void ShowCursor(bool visible) {
 // Drawing cells
 // ---------------------------------------------------------------------------------------------
 
+// The rows of `shown` form a ring, so that a scroll moves its start instead of its cells.
+ShownCell* ShownRow(int row) {
+    int place = row + renderer.shownTop;
+    if (place >= renderer.rows) place -= renderer.rows;
+    return renderer.shown.data() +
+           static_cast<size_t>(place) * static_cast<size_t>(renderer.columns);
+}
+
 ShownCell& ShownAt(int row, int column) {
-    return renderer.shown[static_cast<size_t>(row) * static_cast<size_t>(renderer.columns) +
-                          static_cast<size_t>(column)];
+    return ShownRow(row)[column];
 }
 
 bool IsShown(int row, int column, Cell cell, Shown state) {
@@ -215,8 +223,13 @@ void AdvanceCursor(WCHAR unit) {
 void DrawSingle(int row, int column, Cell cell) {
     MoveCursor(row, column);
     SetColours(cell.attribute);
-    char glyph[kMaxGlyphBytes];
-    Append(glyph, EncodeCellGlyph(cell.unit, glyph));
+    if (cell.unit >= 0x20 && cell.unit < 0x7F) { // printable ASCII is its own glyph
+        if (renderer.used == kBatchCapacity) FlushBatch();
+        renderer.batch[renderer.used++] = static_cast<char>(cell.unit);
+    } else {
+        char glyph[kMaxGlyphBytes];
+        Append(glyph, EncodeCellGlyph(cell.unit, glyph));
+    }
     ShownAt(row, column) = {cell.unit, cell.attribute, Shown::Single};
     AdvanceCursor(cell.unit);
 }
@@ -240,8 +253,7 @@ Cell BufferCellAt(const ScreenBuffer& buffer, int row, int column) {
     int x = buffer.window.Left + column;
     int y = buffer.window.Top + row;
     if (x > buffer.window.Right || y > buffer.window.Bottom) return kOutsideCell;
-    return buffer
-        .cells[static_cast<size_t>(y) * static_cast<size_t>(buffer.width) + static_cast<size_t>(x)];
+    return RowAt(buffer, y)[x];
 }
 
 // Unchanged cells this close behind the cursor are sent again instead of moving over them: a
@@ -290,6 +302,7 @@ void ForgetScreen() {
     renderer.shown.assign(static_cast<size_t>(renderer.rows) *
                               static_cast<size_t>(renderer.columns),
                           ShownCell{0, 0, Shown::Unknown});
+    renderer.shownTop = 0;
     renderer.screenKnown = false;
 }
 
@@ -425,11 +438,10 @@ bool RenderScrollUp(ScreenBuffer& buffer) {
     MoveCursor(renderer.rows - 1, 0);
     Append("\x1b"
            "D");
-    size_t width = static_cast<size_t>(renderer.columns);
-    std::move(renderer.shown.begin() + static_cast<ptrdiff_t>(width), renderer.shown.end(),
-              renderer.shown.begin());
-    std::fill(renderer.shown.end() - static_cast<ptrdiff_t>(width), renderer.shown.end(),
-              ShownCell{0, 0, Shown::Unknown});
+    // The top row leaves the ring and comes back as the bottom row, not yet drawn.
+    ShownCell* leaving = ShownRow(0);
+    renderer.shownTop = renderer.shownTop + 1 == renderer.rows ? 0 : renderer.shownTop + 1;
+    std::fill(leaving, leaving + renderer.columns, ShownCell{0, 0, Shown::Unknown});
     rendererBusy = false;
     return true;
 }
