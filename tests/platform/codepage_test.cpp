@@ -199,6 +199,10 @@ TEST(CodePages, Utf8IgnoresTheDefaultCharacterAndReportsReplacements) {
 TEST(CodePages, LengthQueryTerminatorAndTooSmallBuffer) {
     // -1: the text ends at its NUL, which is converted and counted.
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "\xC3\xA9z", -1, nullptr, 0), 3);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", -1, nullptr, 0), 4);
+    WCHAR room[4] = {1, 1, 1, 1};
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", -1, room, 4), 4);
+    EXPECT_EQ(std::u16string(room, 4), (std::u16string{u'a', u'b', u'c', 0}));
     const WCHAR wide[] = {0x20AC, 'z', 0};
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr), 5);
     EXPECT_EQ(WideCharToMultiByte(1252, 0, wide, 2, nullptr, 0, nullptr, nullptr), 2);

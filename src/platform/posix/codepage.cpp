@@ -134,7 +134,9 @@ bool Utf8ToUtf16Into(std::string_view text, bool strict, std::u16string* out) {
         size_t ascii = at; // a run of ASCII bytes is widened as a whole
         while (ascii < text.size() && bytes[ascii] < 0x80)
             ++ascii;
-        out->append(bytes + at, bytes + ascii);
+        size_t end = out->size();
+        out->resize(end + (ascii - at));
+        std::copy(bytes + at, bytes + ascii, out->data() + end);
         at = ascii;
         if (at == text.size()) break;
         char32_t character = kReplacement;
@@ -316,6 +318,21 @@ template <class Unit> int CopyOut(const std::basic_string<Unit>& result, Unit* o
     return length;
 }
 
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
+// CopyOut for text that both code pages turn unit for byte into the same values: no string
+// is built on the way.
+int CopyOutAscii(std::string_view text, char16_t* out, int capacity) {
+    if (text.size() > static_cast<size_t>(INT32_MAX)) return Fail(ERROR_INVALID_PARAMETER);
+    int length = static_cast<int>(text.size());
+    if (capacity == 0) return length;
+    std::copy_n(text.data(), std::min(length, capacity), out);
+    return length > capacity ? Fail(ERROR_INSUFFICIENT_BUFFER) : length;
+}
+
 bool MultiByteFlagsValid(UINT codePage, DWORD flags) {
     if (codePage == CP_UTF8) return (flags & ~MB_ERR_INVALID_CHARS) == 0;
     const DWORD known = MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS;
@@ -361,6 +378,7 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
     if (!MultiByteFlagsValid(codePage, dwFlags)) return Fail(ERROR_INVALID_FLAGS);
     size_t length = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : size_t(cbMultiByte);
     std::string_view text(lpMultiByteStr, length);
+    if (IsAscii(text)) return CopyOutAscii(text, lpWideCharStr, cchWideChar);
     std::u16string result;
     result.reserve(length); // never more units than bytes, in either code page
     if (codePage == CP_UTF8) {
