@@ -282,7 +282,7 @@ TEST_F(FileSituations, WildcardSearchReportsEachEntryWithItsAttributes) {
 
 TEST_F(FileSituations, PositionedReadsReturnTheFileAcrossTheReadAheadWindow) {
     std::string content;
-    for (int i = 0; content.size() < 200 * 1024 + 77; ++i)
+    for (int i = 0; content.size() < 3 * 1024 * 1024 + 77; ++i)
         content += std::to_string(i) + ",";
     WriteBytes("big.txt", content);
     HANDLE file = Open("big.txt", GENERIC_READ, OPEN_EXISTING);
@@ -306,7 +306,8 @@ TEST_F(FileSituations, PositionedReadsReturnTheFileAcrossTheReadAheadWindow) {
         LONG offset;
         DWORD length;
     };
-    for (Span span : {Span{65536 - 3, 10}, Span{5, 70000}, Span{131072 - 1, 2}, Span{0, 1}}) {
+    for (Span span : {Span{65536 - 3, 10}, Span{5, 70000}, Span{131072 - 1, 2}, Span{0, 1},
+                      Span{262144 - 3, 10}, Span{5, 600000}, Span{1048576 - 1, 2}}) {
         ASSERT_EQ(SetFilePointer(file, span.offset, nullptr, FILE_BEGIN), DWORD(span.offset));
         std::string buffer(span.length, '\0');
         DWORD count = 0;
@@ -314,6 +315,26 @@ TEST_F(FileSituations, PositionedReadsReturnTheFileAcrossTheReadAheadWindow) {
         EXPECT_EQ(buffer.substr(0, count), content.substr(size_t(span.offset), span.length));
     }
     CloseHandle(file);
+}
+
+// Bytes written through the handle that reads the file are what a later read returns, also
+// where the read had already gone past them: a reader that holds the next stretch of the file
+// in advance (at any of the usual sizes) must let it go.
+TEST_F(FileSituations, BytesWrittenThroughTheReadingHandleAreReadBack) {
+    WriteBytes("big.txt", std::string(3 * 1024 * 1024, '.'));
+    for (LONG place : {65536, 131072, 262144, 524288, 1048576}) {
+        HANDLE file = Open("big.txt", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        char block[128];
+        DWORD count = 0;
+        ASSERT_TRUE(ReadFile(file, block, sizeof block, &count, nullptr));
+        ASSERT_EQ(SetFilePointer(file, place, nullptr, FILE_BEGIN), DWORD(place));
+        ASSERT_TRUE(WriteFile(file, "XYZ", 3, &count, nullptr));
+        ASSERT_EQ(SetFilePointer(file, place, nullptr, FILE_BEGIN), DWORD(place));
+        ASSERT_TRUE(ReadFile(file, block, 4, &count, nullptr));
+        EXPECT_EQ(std::string(block, count), "XYZ.") << "at " << place;
+        CloseHandle(file);
+    }
 }
 
 TEST_F(FileSituations, FilePointerRulesForNegativeAndFullWidthPositions) {

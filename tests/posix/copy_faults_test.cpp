@@ -2,6 +2,7 @@
 // end: the failures are recorded, and the answer "Y" then leaves the log in place.
 #include "files/text_files.h"
 #include "platform/posix/fault_injection.h"
+#include "platform/posix/files.h"
 
 #include "unit/whole_run.h"
 
@@ -46,7 +47,7 @@ TEST_F(CopyFaults, AFullDiskKeepsTheLogWhenTheAnswerIsY) {
 TEST_F(CopyFaults, ALogThatCannotBeReadToItsEndIsKept) {
     Text logFolder = PrepareRun("unreadable");
     std::string log;
-    while (log.size() < 200 * 1024)
+    while (log.size() < 2 * posix::kReadAheadSize)
         log += Log; // more than one read-ahead window of the file
     WriteFileBytes(logFolder + "ALL.TXT", log);
     Type("K1ABC\rYx");

@@ -164,6 +164,7 @@ BOOL CloseFileHandle(HANDLE handle) {
     FileHandle* file = LookUpFile(handle);
     if (file == nullptr) return FALSE;
     UnregisterHandle(handle);
+    StopReadAhead(file);
     int result = sys.close(file->fd); // not retried: the descriptor is gone after EINTR too
     int error = errno;
     delete file;

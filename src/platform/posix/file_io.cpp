@@ -27,7 +27,7 @@ size_t CopyFromWindow(const FileHandle& file, off_t offset, char* out, size_t wa
     return count;
 }
 
-bool RefillWindow(FileHandle* file, off_t offset) {
+bool ReadWindow(FileHandle* file, off_t offset) {
     file->window.resize(kReadAheadSize);
     file->windowLength = 0;
     ssize_t count = RetryInterrupted(
@@ -36,6 +36,22 @@ bool RefillWindow(FileHandle* file, off_t offset) {
     file->windowStart = offset;
     file->windowLength = static_cast<size_t>(count);
     return true;
+}
+
+// The window at offset, from the background read when it has that one; a full window has the
+// next one read in the background.
+bool RefillWindow(FileHandle* file, off_t offset) {
+    bool read = false;
+    if (!TakeReadAhead(file, offset, &read)) read = ReadWindow(file, offset);
+    if (read && file->windowLength == kReadAheadSize)
+        StartReadAhead(file, offset + off_t(kReadAheadSize));
+    return read;
+}
+
+// The file is about to change: what was read of it before is stale.
+void ForgetWindow(FileHandle* file) {
+    file->windowLength = 0;
+    DropReadAhead(file);
 }
 
 // Reads straight into `out` until it is full or the file ends.
@@ -196,7 +212,7 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     if (!file->canWrite) return FailWith(ERROR_ACCESS_DENIED);
     if (nNumberOfBytesToWrite == 0) return TRUE;
     if (file->positioned) {
-        file->windowLength = 0;
+        ForgetWindow(file);
         if (!SeekDescriptor(file)) return FailWithErrno(errno);
     }
     size_t done = 0;
@@ -220,7 +236,7 @@ BOOL WINAPI SetEndOfFile(HANDLE hFile) {
     off_t end = file->position;
     if (!file->positioned) end = RetryInterrupted([&] { return sys.lseek(file->fd, 0, SEEK_CUR); });
     if (end < 0) return FailWithErrno(errno);
-    file->windowLength = 0;
+    ForgetWindow(file);
     if (RetryInterrupted([&] { return sys.ftruncate(file->fd, end); }) != 0)
         return FailWithErrno(errno);
     return TRUE;

@@ -27,7 +27,9 @@ HANDLE WrapDescriptor(int fd);
 // --- shared by the file calls ---------------------------------------------------------------
 
 // Reads of a file that no one else can write are served from this much of the file at a time.
-inline constexpr size_t kReadAheadSize = 64 * 1024;
+inline constexpr size_t kReadAheadSize = 256 * 1024;
+
+struct ReadAhead;
 
 struct FileHandle : HandleHeader {
     int fd = -1;
@@ -40,7 +42,20 @@ struct FileHandle : HandleHeader {
     std::vector<char> window; // read-ahead: the file's bytes from windowStart on
     off_t windowStart = 0;
     size_t windowLength = 0;
+    ReadAhead* readAhead = nullptr; // the background read of the next window, once started
 };
+
+// Background read-ahead (file_read_ahead.cpp) of windowed files.
+// Asks for the window at offset to be read in the background (the thread starts on first use).
+void StartReadAhead(FileHandle* file, off_t offset);
+// When the background read was of the window at offset: makes it the file's window and sets
+// *read (false with errno set when that read failed), then true. Otherwise false: the caller
+// reads the window itself.
+bool TakeReadAhead(FileHandle* file, off_t offset, bool* read);
+// Throws away what was read ahead (the file is about to change).
+void DropReadAhead(FileHandle* file);
+// Ends the background thread; before the descriptor is closed.
+void StopReadAhead(FileHandle* file);
 
 // The file behind a live file handle, or nullptr with ERROR_INVALID_HANDLE set. Inline: every
 // 128-byte read of a log looks its handle up twice.

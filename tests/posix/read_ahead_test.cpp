@@ -1,0 +1,125 @@
+// The stand-in's background read-ahead: while a file is read window by window, the next
+// window is read by another thread. What it read must never stand in for bytes written since,
+// and its failure belongs to the read that needs its window.
+#include "platform/posix/fault_injection.h"
+#include "platform/posix/files.h"
+#include "platform/posix/syscalls.h"
+#include "platform/win32.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace faults = posix::faults;
+
+std::atomic<int> preadsDone{0};
+ssize_t (*realPread)(int, void*, size_t, off_t) = nullptr;
+
+ssize_t CountedPread(int fd, void* buffer, size_t count, off_t offset) {
+    ssize_t result = realPread(fd, buffer, count, offset);
+    ++preadsDone;
+    return result;
+}
+
+class ReadAhead : public testing::Test {
+  protected:
+    std::filesystem::path file;
+
+    void SetUp() override {
+        file = std::filesystem::temp_directory_path() /
+               ("calltrim-read-ahead-" + std::to_string(getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string bytes(3 * posix::kReadAheadSize, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>('a' + i % 23);
+        std::ofstream(file, std::ios::binary) << bytes;
+        Bytes = bytes;
+    }
+
+    void TearDown() override {
+        faults::Disarm();
+        std::filesystem::remove(file);
+    }
+
+    HANDLE Open(DWORD access) {
+        return CreateFileW(file.u16string().c_str(), access, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+
+    std::string Bytes;
+};
+
+// The next window has been read in the background (the test waits for that read) before the
+// program writes into it through the same handle; reading there gives the new bytes.
+TEST_F(ReadAhead, BytesWrittenAfterTheNextWindowWasReadAreReadBack) {
+    HANDLE handle = Open(GENERIC_READ | GENERIC_WRITE);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    realPread = posix::sys.pread;
+    posix::sys.pread = CountedPread;
+    preadsDone = 0;
+    char block[128];
+    DWORD count = 0;
+    ASSERT_TRUE(ReadFile(handle, block, sizeof block, &count, nullptr));
+    while (preadsDone < 2) // this window, then the next one in the background
+        std::this_thread::yield();
+    posix::sys.pread = realPread;
+    auto next = static_cast<LONG>(posix::kReadAheadSize);
+    ASSERT_EQ(SetFilePointer(handle, next, nullptr, FILE_BEGIN), DWORD(next));
+    ASSERT_TRUE(WriteFile(handle, "XYZ", 3, &count, nullptr));
+    ASSERT_EQ(SetFilePointer(handle, next, nullptr, FILE_BEGIN), DWORD(next));
+    ASSERT_TRUE(ReadFile(handle, block, 4, &count, nullptr));
+    EXPECT_EQ(std::string(block, count), "XYZ" + Bytes.substr(posix::kReadAheadSize + 3, 1));
+    CloseHandle(handle);
+}
+
+// Read 128 bytes at a time, as the text layer reads: the background read of the second window
+// fails; the read that needs that window reports it, once, and the read tried again gets the
+// bytes.
+TEST_F(ReadAhead, AFailedReadIsReportedWhereItsWindowIsNeeded) {
+    HANDLE handle = Open(GENERIC_READ);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    faults::Arm({2, EIO, false, faults::Pread}); // the first window comes, the second fails
+    std::string read;
+    int failures = 0;
+    while (read.size() < Bytes.size() && failures < 2) {
+        char block[128];
+        DWORD count = 0;
+        if (!ReadFile(handle, block, sizeof block, &count, nullptr)) {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+            EXPECT_EQ(read.size(), posix::kReadAheadSize) << "failed before its window";
+            ++failures;
+            continue;
+        }
+        if (count == 0) break;
+        read.append(block, count);
+    }
+    faults::Disarm();
+    EXPECT_TRUE(faults::Fired());
+    EXPECT_EQ(failures, 1);
+    EXPECT_TRUE(read == Bytes) << "bytes differ, " << read.size() << " read";
+    CloseHandle(handle);
+}
+
+// Closing the file while its next window is being read, and reading a file again from the
+// start, leave nothing behind that a later open could see.
+TEST_F(ReadAhead, ClosingWhileTheNextWindowIsReadIsClean) {
+    for (int round = 0; round < 20; ++round) {
+        HANDLE handle = Open(GENERIC_READ);
+        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+        char block[128];
+        DWORD count = 0;
+        ASSERT_TRUE(ReadFile(handle, block, sizeof block, &count, nullptr));
+        EXPECT_EQ(std::string(block, count), Bytes.substr(0, 128));
+        ASSERT_TRUE(CloseHandle(handle));
+    }
+}
+
+} // namespace
