@@ -18,7 +18,8 @@ busy machine disturbs this figure less than the wall time) and its ratio, and th
 byte for byte. Exit code 1 when the outputs differ or a run fails.
 
 Example:
-  cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCALLTRIM_BENCHMARKS=ON
+  cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON -DCALLTRIM_BENCHMARKS=ON
   cmake --build build/bench -j2
   python3 bench/run_bench.py --build build/bench --size 1G --runs 5 --terminal
 """

@@ -3,7 +3,8 @@
 // A regular file opened by CreateFileW keeps its file pointer in the handle; moving it costs
 // no system call. Reads are positioned reads (pread) at the pointer; a file that no other
 // handle may write is read through a read-ahead window of kReadAheadSize bytes, so that many
-// small reads cost one system call. Writing or truncating drops the window. Other handles
+// small reads cost one system call, and the window after it is read in the background
+// (file_read_ahead.cpp). Writing or truncating drops the window. Other handles
 // (pipes, terminals, wrapped std streams) read and write their descriptor directly.
 #include "files.h"
 
