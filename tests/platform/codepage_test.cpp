@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -202,7 +203,8 @@ TEST(CodePages, LengthQueryTerminatorAndTooSmallBuffer) {
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", -1, nullptr, 0), 4);
     WCHAR room[4] = {1, 1, 1, 1};
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", -1, room, 4), 4);
-    EXPECT_EQ(std::u16string(room, 4), (std::u16string{u'a', u'b', u'c', 0}));
+    const WCHAR expected[4] = {'a', 'b', 'c', 0};
+    EXPECT_TRUE(std::equal(room, room + 4, expected));
     const WCHAR wide[] = {0x20AC, 'z', 0};
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr), 5);
     EXPECT_EQ(WideCharToMultiByte(1252, 0, wide, 2, nullptr, 0, nullptr, nullptr), 2);

@@ -95,9 +95,9 @@ TEST(MatchMask, MarksEveryByteThatEqualsTheValue) {
         uint32_t expected = 0;
         for (size_t i = 0; i < MaskWidth; ++i)
             expected |= static_cast<uint32_t>(bytes[i] == value) << i;
-        auto byte = static_cast<uint8_t>(value);
-        EXPECT_EQ(MatchMask(bytes, PrepareMaskByte(byte)), expected) << value;
-        EXPECT_EQ(PortableMatchMask(bytes, byte), expected) << value;
+        auto wanted = static_cast<uint8_t>(value);
+        EXPECT_EQ(MatchMask(bytes, PrepareMaskByte(wanted)), expected) << value;
+        EXPECT_EQ(PortableMatchMask(bytes, wanted), expected) << value;
     }
 }
 
