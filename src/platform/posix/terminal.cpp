@@ -224,8 +224,8 @@ void DrawSingle(int row, int column, Cell cell) {
     MoveCursor(row, column);
     SetColours(cell.attribute);
     if (cell.unit >= 0x20 && cell.unit < 0x7F) { // printable ASCII is its own glyph
-        if (renderer.used == kBatchCapacity) FlushBatch();
-        renderer.batch[renderer.used++] = static_cast<char>(cell.unit);
+        char glyph = static_cast<char>(cell.unit);
+        Append(&glyph, 1);
     } else {
         char glyph[kMaxGlyphBytes];
         Append(glyph, EncodeCellGlyph(cell.unit, glyph));
