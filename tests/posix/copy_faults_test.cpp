@@ -3,6 +3,7 @@
 #include "files/text_files.h"
 #include "platform/posix/fault_injection.h"
 #include "platform/posix/files.h"
+#include "platform/posix/syscalls.h"
 
 #include "unit/whole_run.h"
 
@@ -12,11 +13,25 @@
 
 namespace faults = posix::faults;
 
+namespace {
+
+// A full disk refuses to set space aside for the copy as well, so its writes are not held but
+// go to the OS one by one, each reporting its own failure.
+void NoSpaceCanBeReserved() {
+    posix::sys.reserve_space = [](int, off_t, off_t) {
+        errno = ENOSPC;
+        return -1;
+    };
+}
+
+} // namespace
+
 using CopyFaults = WholeRun;
 
 TEST_F(CopyFaults, AFullDiskDuringAWriteRecords61AndTheNextLineIsStillTried) {
     Text copy = Name("ALL.TMP");
     OpenTextOutput(2, copy);
+    NoSpaceCanBeReserved();
     faults::Arm({1, ENOSPC, false, faults::Write}); // the text fails, its line end goes through
     WriteTextLine(2, "K1ABC W1XYZ");
     faults::Disarm();
@@ -32,6 +47,7 @@ TEST_F(CopyFaults, AFullDiskKeepsTheLogWhenTheAnswerIsY) {
     Text logFolder = PrepareRun("full");
     WriteFileBytes(logFolder + "ALL.TXT", Log);
     Type("K1ABC\rYx");
+    NoSpaceCanBeReserved();
     faults::Arm({2, ENOSPC, true, faults::Write}); // the first line's CR LF and all after it
 
     FilterRun();
@@ -41,6 +57,22 @@ TEST_F(CopyFaults, AFullDiskKeepsTheLogWhenTheAnswerIsY) {
     EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), Log);
     EXPECT_EQ(FileBytes(logFolder + "ALL.TMP"),
               "231027_101500  14.074 Rx FT8 -10 0.1 1234 K1ABC W1XYZ FN42");
+    EXPECT_TRUE(ShowsWhereTheCopyIs(logFolder + "ALL.TMP"));
+}
+
+// The copy's lines are held and written in one piece when the copy is closed; when that write
+// fails, the close reports it and the log stays.
+TEST_F(CopyFaults, HeldLinesThatCannotBeWrittenAtTheCloseKeepTheLog) {
+    Text logFolder = PrepareRun("late");
+    WriteFileBytes(logFolder + "ALL.TXT", Log);
+    Type("K1ABC\rYx");
+    faults::Arm({1, EIO, true, faults::Write});
+
+    FilterRun();
+
+    faults::Disarm();
+    ASSERT_TRUE(faults::Fired());
+    EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), Log);
     EXPECT_TRUE(ShowsWhereTheCopyIs(logFolder + "ALL.TMP"));
 }
 

@@ -39,8 +39,10 @@ class SystemCallFaults : public testing::Test {
         std::filesystem::remove_all(folder);
     }
 
-    HANDLE Open(const char* name, DWORD access, DWORD disposition) {
-        return CreateFileW(Wide(folder / name).c_str(), access, 0, nullptr, disposition,
+    // Share mode 0 by default: the writes of such a handle are held while disk space for them
+    // can be reserved. A shared handle writes straight through to the OS.
+    HANDLE Open(const char* name, DWORD access, DWORD disposition, DWORD share = 0) {
+        return CreateFileW(Wide(folder / name).c_str(), access, share, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     }
 };
@@ -60,7 +62,7 @@ TEST_F(SystemCallFaults, ReadAndWriteFailuresGiveTheirWin32Codes) {
         {"I/O error on read", faults::Pread, EIO, ERROR_GEN_FAILURE},
     };
     for (const IoFault& row : cases) {
-        HANDLE file = Open("log.txt", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+        HANDLE file = Open("log.txt", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FILE_SHARE_READ);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         faults::Arm({1, row.error, false, row.calls});
         char buffer[16] = "new text";
@@ -80,7 +82,12 @@ TEST_F(SystemCallFaults, ReadAndWriteFailuresGiveTheirWin32Codes) {
 TEST_F(SystemCallFaults, DiskFullAfterPartOfAWriteReportsTheBytesThatFit) {
     HANDLE file = Open("copy.txt", GENERIC_WRITE, CREATE_ALWAYS);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    // The first write call takes 4 bytes only; the second finds the disk full.
+    // The first write call takes 4 bytes only; the second finds the disk full, which has no
+    // space to set aside for held writes either.
+    posix::sys.reserve_space = [](int, off_t, off_t) {
+        errno = ENOSPC;
+        return -1;
+    };
     static ssize_t (*realWrite)(int, const void*, size_t) = posix::sys.write;
     posix::sys.write = [](int fd, const void* bytes, size_t count) {
         return realWrite(fd, bytes, count < 4 ? count : 4);
@@ -109,7 +116,7 @@ TEST_F(SystemCallFaults, VanishedFolderGivesPathNotFound) {
 }
 
 TEST_F(SystemCallFaults, InterruptedCallsAreRetriedButNotForever) {
-    HANDLE file = Open("log.txt", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    HANDLE file = Open("log.txt", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FILE_SHARE_READ);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     DWORD count = 0;
     faults::Arm({1, EINTR, false, faults::Write});
@@ -138,11 +145,13 @@ TEST_F(SystemCallFaults, CountingOnlyLeavesTheCallsWorkingAndDisarmRestoresTheTa
 }
 
 // Every system call of the program's output sequence (open or create, empty, write a line,
-// end the file, close) failed once in turn: each failure is reported, none is swallowed.
+// end the file, close) failed once in turn: each failure is reported, none is swallowed. A
+// failed reservation of disk space is the exception: the write then goes straight to the OS
+// and reports what the OS says (write_behind_test.cpp).
 TEST_F(SystemCallFaults, EveryFailingCallOfTheOutputSequenceIsReported) {
     unsigned long failAt = 1;
     for (;; ++failAt) {
-        faults::Arm({failAt, EIO, false, faults::kAllCalls});
+        faults::Arm({failAt, EIO, false, faults::kAllCalls & ~faults::ReserveSpace});
         bool reported = false;
         HANDLE file = Open("copy.txt", GENERIC_WRITE, OPEN_ALWAYS);
         if (file == INVALID_HANDLE_VALUE) {

@@ -39,7 +39,7 @@ struct SweepErrno {
 const SweepErrno kSweepErrnos[] = {
     {"ENOSPC", ENOSPC,
      faults::Open | faults::Write | faults::Ftruncate | faults::Rename | faults::Mkdir |
-         faults::Setxattr},
+         faults::Setxattr | faults::ReserveSpace},
     {"EIO", EIO, faults::kAllCalls},
     {"EACCES", EACCES,
      faults::Open | faults::Stat | faults::Unlink | faults::Rename | faults::Opendir |

@@ -62,6 +62,7 @@ void InstallAll() {
     Install<Pread, &SystemCalls::pread>();
     Install<Lseek, &SystemCalls::lseek>();
     Install<Ftruncate, &SystemCalls::ftruncate>();
+    Install<ReserveSpace, &SystemCalls::reserve_space>();
     Install<Fstat, &SystemCalls::fstat>();
     Install<Stat, &SystemCalls::stat>();
     Install<Unlink, &SystemCalls::unlink>();

@@ -34,8 +34,9 @@ enum Call : unsigned {
     Tcsetattr = 1u << 22,
     WindowSize = 1u << 23,
     Isatty = 1u << 24,
+    ReserveSpace = 1u << 25,
 };
-inline constexpr unsigned kAllCalls = (1u << 25) - 1;
+inline constexpr unsigned kAllCalls = (1u << 26) - 1;
 
 struct Plan {
     unsigned long failAt = 0;   // the counted call to fail, from 1; 0 counts without failing

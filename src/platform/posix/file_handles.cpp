@@ -101,6 +101,7 @@ HANDLE NewFileHandle(int fd, const OpenRequest& request, bool regular) {
     file->positioned = regular;
     file->windowed = regular && file->canRead && (request.share & FILE_SHARE_WRITE) == 0;
     file->osPosition = 0;
+    if (regular && file->canWrite && request.share == 0) StartWriteBehind(file);
     return RegisterHandle(file);
 }
 
@@ -165,9 +166,11 @@ BOOL CloseFileHandle(HANDLE handle) {
     if (file == nullptr) return FALSE;
     UnregisterHandle(handle);
     StopReadAhead(file);
+    int heldError = EndWriteBehind(file) ? 0 : errno;
     int result = sys.close(file->fd); // not retried: the descriptor is gone after EINTR too
     int error = errno;
     delete file;
+    if (heldError != 0) return FailWithErrno(heldError); // the handle is closed all the same
     if (result != 0 && error != EINTR) return FailWithErrno(error);
     return TRUE;
 }

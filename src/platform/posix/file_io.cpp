@@ -4,7 +4,8 @@
 // no system call. Reads are positioned reads (pread) at the pointer; a file that no other
 // handle may write is read through a read-ahead window of kReadAheadSize bytes, so that many
 // small reads cost one system call, and the window after it is read in the background
-// (file_read_ahead.cpp). Writing or truncating drops the window. Other handles
+// (file_read_ahead.cpp). Writing or truncating drops the window. Writes to a file that no other
+// handle may open are held and passed on in large pieces (file_write_behind.cpp). Other handles
 // (pipes, terminals, wrapped std streams) read and write their descriptor directly.
 #include "files.h"
 
@@ -97,14 +98,6 @@ bool ReadPositioned(FileHandle* file, char* out, size_t wanted, size_t* done) {
     return true;
 }
 
-// Brings the descriptor's offset to the file pointer before a write.
-bool SeekDescriptor(FileHandle* file) {
-    if (file->osPosition == file->position) return true;
-    off_t result = RetryInterrupted([&] { return sys.lseek(file->fd, file->position, SEEK_SET); });
-    file->osPosition = result;
-    return result >= 0;
-}
-
 // Writes all bytes unless a call fails; returns the errno of the failure or 0.
 int WriteAll(int fd, const char* bytes, size_t wanted, size_t* done) {
     while (*done < wanted) {
@@ -133,14 +126,42 @@ DWORD FailPointer(DWORD code) {
 bool MovePointer(FileHandle* file, LONGLONG distance, DWORD method, LONGLONG* target) {
     off_t base = 0;
     if (method == FILE_CURRENT) base = file->position;
-    if (method == FILE_END && !FileSize(*file, &base)) return FailWithErrno(errno);
+    if (method == FILE_END && (!PassOnHeldWrites(file) || !FileSize(*file, &base)))
+        return FailWithErrno(errno);
     if (distance < 0 && base + distance < 0) return FailWith(ERROR_NEGATIVE_SEEK);
     file->position = base + distance;
     *target = file->position;
     return true;
 }
 
+// Writes a regular file: held when it can be, else straight through the descriptor at the
+// file pointer. Returns the errno of a failure or 0.
+int WritePositioned(FileHandle* file, const char* bytes, size_t count, size_t* done) {
+    ForgetWindow(file);
+    if (file->holdsWrites) {
+        HoldOutcome outcome = HoldWrite(file, bytes, count);
+        if (outcome == HoldOutcome::Failed) return errno;
+        if (outcome == HoldOutcome::Held) {
+            *done = count;
+            return 0;
+        }
+    }
+    return WriteAllAt(file, file->position, bytes, count, done);
+}
+
 } // namespace
+
+int WriteAllAt(FileHandle* file, off_t offset, const char* bytes, size_t count, size_t* done) {
+    if (file->osPosition != offset) {
+        off_t result = RetryInterrupted([&] { return sys.lseek(file->fd, offset, SEEK_SET); });
+        file->osPosition = result;
+        if (result < 0) return errno;
+    }
+    int error = WriteAll(file->fd, bytes, count, done);
+    file->osPosition = error == 0 ? offset + off_t(*done) : -1;
+    return error;
+}
+
 } // namespace posix
 
 DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,
@@ -186,6 +207,7 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
         return FailWith(ERROR_INVALID_PARAMETER);
     *lpNumberOfBytesRead = 0;
     if (!file->canRead) return FailWith(ERROR_ACCESS_DENIED);
+    if (file->heldLength != 0 && !PassOnHeldWrites(file)) return FailWithErrno(errno);
     auto* out = static_cast<char*>(lpBuffer);
     size_t done = 0;
     if (file->positioned) {
@@ -212,17 +234,11 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     *lpNumberOfBytesWritten = 0;
     if (!file->canWrite) return FailWith(ERROR_ACCESS_DENIED);
     if (nNumberOfBytesToWrite == 0) return TRUE;
-    if (file->positioned) {
-        ForgetWindow(file);
-        if (!SeekDescriptor(file)) return FailWithErrno(errno);
-    }
+    auto* bytes = static_cast<const char*>(lpBuffer);
     size_t done = 0;
-    int error =
-        WriteAll(file->fd, static_cast<const char*>(lpBuffer), nNumberOfBytesToWrite, &done);
-    if (file->positioned) {
-        file->position += off_t(done);
-        file->osPosition = error == 0 ? file->position : -1;
-    }
+    int error = file->positioned ? WritePositioned(file, bytes, nNumberOfBytesToWrite, &done)
+                                 : WriteAll(file->fd, bytes, nNumberOfBytesToWrite, &done);
+    if (file->positioned) file->position += off_t(done);
     // The bytes that fit stay written and are reported, also when the write then fails.
     *lpNumberOfBytesWritten = static_cast<DWORD>(done);
     if (error != 0) return FailWithErrno(error);
@@ -238,7 +254,9 @@ BOOL WINAPI SetEndOfFile(HANDLE hFile) {
     if (!file->positioned) end = RetryInterrupted([&] { return sys.lseek(file->fd, 0, SEEK_CUR); });
     if (end < 0) return FailWithErrno(errno);
     ForgetWindow(file);
+    if (file->heldLength != 0 && !PassOnHeldWrites(file)) return FailWithErrno(errno);
     if (RetryInterrupted([&] { return sys.ftruncate(file->fd, end); }) != 0)
         return FailWithErrno(errno);
+    ForgetReservation(file);
     return TRUE;
 }

@@ -31,6 +31,11 @@ inline constexpr size_t kReadAheadSize = 256 * 1024;
 
 struct ReadAhead;
 
+// Writes to a file that no other handle may open are held and passed on this much at a time;
+// disk space for them is reserved ahead in steps of kReserveStep (file_write_behind.cpp).
+inline constexpr size_t kWriteBehindSize = 64 * 1024;
+inline constexpr off_t kReserveStep = 1024 * 1024;
+
 struct FileHandle : HandleHeader {
     int fd = -1;
     bool canRead = false;
@@ -43,6 +48,12 @@ struct FileHandle : HandleHeader {
     off_t windowStart = 0;
     size_t windowLength = 0;
     ReadAhead* readAhead = nullptr; // the background read of the next window, once started
+    bool holdsWrites = false;       // positioned, writable, share mode 0, space can be reserved
+    std::vector<char> held;         // written bytes not yet passed to the OS, from heldStart on
+    size_t heldLength = 0;
+    off_t heldStart = 0;
+    off_t reservedStart = 0; // disk space is reserved for [reservedStart, reservedEnd)
+    off_t reservedEnd = 0;
 };
 
 // Background read-ahead (file_read_ahead.cpp) of windowed files.
@@ -56,6 +67,34 @@ bool TakeReadAhead(FileHandle* file, off_t offset, bool* read);
 void DropReadAhead(FileHandle* file);
 // Ends the background thread; before the descriptor is closed.
 void StopReadAhead(FileHandle* file);
+
+// Write-behind (file_write_behind.cpp) of files that no other handle may open. A write is held
+// only where disk space for it is reserved, so that a full disk is still reported by the
+// WriteFile whose bytes do not fit, as Windows does.
+enum class HoldOutcome {
+    Held,         // the bytes are taken and will be written
+    WriteThrough, // not held: the caller writes them itself (nothing is held any more)
+    Failed,       // bytes held before could not be written; errno set
+};
+// Makes a handle a write-behind one and registers it for the flush at process exit.
+void StartWriteBehind(FileHandle* file);
+// Takes `count` bytes written at the file pointer.
+HoldOutcome HoldWrite(FileHandle* file, const char* bytes, size_t count);
+// Writes what is held (before the file is read, sized or truncated); false with errno set.
+bool PassOnHeldWrites(FileHandle* file);
+// Before the descriptor is closed: passes the held bytes on, gives back the disk space
+// reserved beyond the end and unregisters the handle; false with errno set on a failure.
+bool EndWriteBehind(FileHandle* file);
+// The file was truncated: what was reserved past its new end is free again.
+void ForgetReservation(FileHandle* file);
+// On the way out of the process (ExitProcess, exit, fatal signals): passes on what every
+// handle holds, as Windows keeps what WriteFile took when a process ends. `mayWait` false
+// (signal handlers) skips the flush when another thread is inside the write-behind.
+void PassOnAllHeldWrites(bool mayWait);
+
+// Writes all bytes at `offset` through the descriptor unless a call fails; returns the errno
+// of the failure or 0, with *done the bytes written (file_io.cpp).
+int WriteAllAt(FileHandle* file, off_t offset, const char* bytes, size_t count, size_t* done);
 
 // The file behind a live file handle, or nullptr with ERROR_INVALID_HANDLE set. Inline: every
 // 128-byte read of a log looks its handle up twice.

@@ -13,6 +13,7 @@
 #include "process.h"
 
 #include "console.h"
+#include "files.h"
 
 #include <atomic>
 #include <cerrno>
@@ -102,6 +103,7 @@ void OnControlSignal(int signal) {
 // Puts the terminal back, then lets the signal do what it does by default (the handler was
 // installed with SA_RESETHAND).
 void OnFatalSignal(int signal) {
+    PassOnAllHeldWrites(false);
     RestoreTerminal();
     raise(signal);
 }
@@ -175,8 +177,9 @@ void WINAPI Sleep(DWORD dwMilliseconds) {
 }
 
 // Ends the process at once with the code, as Windows does: no atexit functions, no static
-// destructors, no stdio flush; only the terminal is put back.
+// destructors, no stdio flush; only what WriteFile took is passed on and the terminal put back.
 void WINAPI ExitProcess(UINT uExitCode) {
+    posix::PassOnAllHeldWrites(true);
     posix::RestoreTerminal();
     _exit(static_cast<int>(uExitCode & 0xFF));
 }

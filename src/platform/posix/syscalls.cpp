@@ -72,6 +72,16 @@ int RemoveAttribute(const char* path, const char* name) {
 #endif
 }
 
+int ReserveSpace(int fd, off_t offset, off_t length) {
+#if defined(__linux__)
+    return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length);
+#else
+    (void)fd, (void)offset, (void)length;
+    errno = ENOTSUP;
+    return -1;
+#endif
+}
+
 int WindowSize(int fd, unsigned short* rows, unsigned short* cols) {
     struct winsize size {};
     if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return -1;
@@ -89,6 +99,7 @@ constexpr SystemCalls RealCalls() {
     calls.pread = ::pread;
     calls.lseek = ::lseek;
     calls.ftruncate = ::ftruncate;
+    calls.reserve_space = ReserveSpace;
     calls.fstat = [](int fd, struct stat* st) { return ::fstat(fd, st); };
     calls.stat = [](const char* path, struct stat* st) { return ::stat(path, st); };
     calls.unlink = ::unlink;

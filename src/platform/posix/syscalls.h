@@ -17,6 +17,9 @@ struct SystemCalls {
     ssize_t (*pread)(int fd, void* buf, size_t count, off_t offset);
     off_t (*lseek)(int fd, off_t offset, int whence);
     int (*ftruncate)(int fd, off_t length);
+    // Reserves disk space for [offset, offset + length) without changing the file's size
+    // (Linux fallocate with FALLOC_FL_KEEP_SIZE); ENOTSUP where there is no such call.
+    int (*reserve_space)(int fd, off_t offset, off_t length);
     int (*fstat)(int fd, struct stat* st);
     int (*stat)(const char* path, struct stat* st);
     int (*unlink)(const char* path);
@@ -29,8 +32,7 @@ struct SystemCalls {
     struct dirent* (*readdir)(DIR* dir);
     int (*closedir)(DIR* dir);
     ssize_t (*getxattr)(const char* path, const char* name, void* value, size_t size);
-    int (*setxattr)(const char* path, const char* name, const void* value, size_t size,
-                    int flags);
+    int (*setxattr)(const char* path, const char* name, const void* value, size_t size, int flags);
     int (*removexattr)(const char* path, const char* name);
     int (*tcgetattr)(int fd, struct termios* t);
     int (*tcsetattr)(int fd, int actions, const struct termios* t);
