@@ -7,6 +7,7 @@
 #include "files/text_files.h"
 #include "filter/line_selection.h"
 #include "filter/text_operations.h"
+#include "filter/text_search.h"
 #include "frame/error_state.h"
 
 #include <benchmark/benchmark.h>
@@ -22,21 +23,35 @@ namespace {
 const Text LineWithout = "241203_184515    14.074 Rx FT8    -12  0.2 1234 KD6Y KB3MNP RR73";
 const Text LineWith = "241203_184515    14.074 Rx FT8    -12  0.2 1234 W9FGH K1ABC -09";
 const Text LineWithCq = "241203_184515    14.074 Rx FT8    -12  0.2 1234 CQ K1ABC FN42";
+// One of the longer lines: a free-text message with the decoder's extra columns.
+const Text LongLine = "241203_184515    14.074 Rx FT8    -12  0.2 1234 KD6Y KB3MNP RR73 "
+                      "241203_184530 14.074 Tx FT8 W9FGH KD6Y -09 ~ QSO KB3MNP";
 const Text CallSign = "K1ABC";
 const Text CqMarker = "CQ K1ABC";
 
 // --- FindText and the selection rule -----------------------------------------------------------
 
-void FindTextInLine(benchmark::State& state, const Text& line, const Text& pattern) {
+using FindFunction = size_t (*)(const Text&, const Text&);
+
+void FindTextInLine(benchmark::State& state, FindFunction find, const Text& line,
+                    const Text& pattern) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(FindText(line, pattern));
+        benchmark::DoNotOptimize(find(line, pattern));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
 }
-BENCHMARK_CAPTURE(FindTextInLine, call_absent, LineWithout, CallSign);
-BENCHMARK_CAPTURE(FindTextInLine, call_present, LineWith, CallSign);
-BENCHMARK_CAPTURE(FindTextInLine, marker_absent, LineWithout, CqMarker);
-BENCHMARK_CAPTURE(FindTextInLine, marker_present, LineWithCq, CqMarker);
+BENCHMARK_CAPTURE(FindTextInLine, call_absent, FindText, LineWithout, CallSign);
+BENCHMARK_CAPTURE(FindTextInLine, call_present, FindText, LineWith, CallSign);
+BENCHMARK_CAPTURE(FindTextInLine, marker_absent, FindText, LineWithout, CqMarker);
+BENCHMARK_CAPTURE(FindTextInLine, marker_present, FindText, LineWithCq, CqMarker);
+BENCHMARK_CAPTURE(FindTextInLine, long_call_absent, FindText, LongLine, CallSign);
+// The same without the 32-byte masks, as on processors that lack them.
+BENCHMARK_CAPTURE(FindTextInLine, narrow_call_absent, FindTextWithoutWideMasks, LineWithout,
+                  CallSign);
+BENCHMARK_CAPTURE(FindTextInLine, narrow_call_present, FindTextWithoutWideMasks, LineWith,
+                  CallSign);
+BENCHMARK_CAPTURE(FindTextInLine, narrow_long_call_absent, FindTextWithoutWideMasks, LongLine,
+                  CallSign);
 
 void SelectLine(benchmark::State& state, const Text& line) {
     for (auto _ : state) {

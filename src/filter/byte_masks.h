@@ -1,7 +1,8 @@
 // Bit masks of the bytes that equal a value, sixteen bytes at a time: bit i stands for
 // bytes[i]. The line framing and the text search test a stretch of bytes with one mask instead
 // of a byte at a time. SSE2 (every x86-64 processor has it) makes a mask in three instructions;
-// elsewhere a plain loop gives the same bits.
+// elsewhere a plain loop gives the same bits. Below them: the masks of byte pairs that the text
+// search tests 32 match starts at a time with, from two 16-byte masks or one 32-byte mask.
 #pragma once
 
 #include <cstddef>
@@ -58,6 +59,13 @@ inline uint32_t MatchMask(const uint8_t* bytes, MaskByte value) {
 
 constexpr size_t PairStartCount = 2 * MaskWidth; // starts tested by one MatchPairs
 
+// Bit i stands for the start starts + i, of 16: set where that byte is first and the byte
+// `distance` on is last. Reads starts[0, distance + 16).
+inline uint32_t PortablePairMask(const uint8_t* starts, size_t distance, uint8_t first,
+                                 uint8_t last) {
+    return PortableMatchMask(starts, first) & PortableMatchMask(starts + distance, last);
+}
+
 // Which starts of the two stretches hold the pair: per start, all ones or zero.
 struct PairStarts {
 #if defined(__SSE2__)
@@ -84,8 +92,8 @@ inline PairStarts MatchPairs(const uint8_t* low, const uint8_t* high, size_t dis
     return {MatchPairStretch(low, distance, first, last),
             MatchPairStretch(high, distance, first, last)};
 #else
-    return {PortableMatchMask(low, first.Value) & PortableMatchMask(low + distance, last.Value),
-            PortableMatchMask(high, first.Value) & PortableMatchMask(high + distance, last.Value)};
+    return {PortablePairMask(low, distance, first.Value, last.Value),
+            PortablePairMask(high, distance, first.Value, last.Value)};
 #endif
 }
 
@@ -127,7 +135,8 @@ constexpr size_t WideMaskWidth = 32; // bytes per wide mask
 #define WIDE_MASK_CODE
 #endif
 
-// A byte value prepared once for many wide masks.
+// A byte value prepared once for many wide masks. Made and used only inside WIDE_MASK_CODE:
+// passed to or from other code, its register would not be where the other side looks for it.
 struct WideMaskByte {
 #if WIDE_MASKS_AVX2
     __m256i Spread;
@@ -166,12 +175,7 @@ WIDE_MASK_CODE inline uint32_t WidePairMask(const uint8_t* starts, size_t distan
                                      _mm256_cmpeq_epi8(lasts, last.Spread));
     return static_cast<uint32_t>(_mm256_movemask_epi8(pairs));
 #else
-    uint32_t mask = 0;
-    for (size_t half = 0; half < WideMaskWidth; half += MaskWidth) {
-        const uint8_t* at = starts + half;
-        mask |= (PortableMatchMask(at, first.Value) & PortableMatchMask(at + distance, last.Value))
-                << half;
-    }
-    return mask;
+    return PortablePairMask(starts, distance, first.Value, last.Value) |
+           PortablePairMask(starts + MaskWidth, distance, first.Value, last.Value) << MaskWidth;
 #endif
 }

@@ -1,10 +1,12 @@
 #include "filter/byte_masks.h"
 #include "filter/line_selection.h"
 #include "filter/text_operations.h"
+#include "filter/text_search.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -56,32 +58,52 @@ TEST(FindText, GivesThe1BasedPositionOfTheFirstMatch) {
     }
 }
 
-// Matches at every place of texts long enough for several 16-byte stretches, with decoys that
-// hold the pattern's first and last bytes at the right distance but differ in between, against
-// std::string::find.
-TEST(FindText, AgreesWithAPlainSearchAtEveryPlaceOfALongText) {
-    auto plainSearch = [](const Text& text, const Text& pattern) -> size_t {
-        size_t at = text.find(pattern);
-        return at == Text::npos ? 0 : at + 1;
-    };
-    const Text patterns[] = {"K", "KC", "K1ABC", "CQ K1ABC", "VE3/K1ABC/P"};
-    for (const Text& pattern : patterns) {
-        for (size_t length = pattern.size(); length <= 70; ++length) {
-            Text background(length, '.');
-            for (size_t i = 0; i < length; i += 3) // decoys: first byte, then last byte
-                background[i] = (i / 3) % 2 == 0 ? pattern.front() : pattern.back();
-            if (pattern.size() > 2) {
-                Text decoy = pattern;
-                decoy[1] = '#';
-                if (length >= decoy.size()) background.replace(0, decoy.size(), decoy);
-            }
-            EXPECT_EQ(FindText(background, pattern), plainSearch(background, pattern))
-                << "no match placed, " << length << " bytes, " << pattern;
-            for (size_t at = 0; at + pattern.size() <= length; ++at) {
-                Text text = background;
-                text.replace(at, pattern.size(), pattern);
-                EXPECT_EQ(FindText(text, pattern), plainSearch(text, pattern))
-                    << "match at " << at << ", " << length << " bytes, " << pattern;
+using FindFunction = size_t (*)(const Text&, const Text&);
+
+// FindText and each of its ways of passing over a text that this processor runs.
+std::vector<FindFunction> SearchWays() {
+    std::vector<FindFunction> ways = {FindText, FindTextWithoutWideMasks};
+    if (WideMasksRun()) ways.push_back(FindTextWithWideMasks);
+    return ways;
+}
+
+size_t PlainSearch(const Text& text, const Text& pattern) {
+    size_t at = text.find(pattern);
+    return at == Text::npos ? 0 : at + 1;
+}
+
+// Texts of every length up to several passes of 32 starts and a last pass that overlaps the one
+// before. Two backgrounds: one scatters the pattern's first and last bytes (every third byte),
+// the other is tiled with copies of the pattern that differ in one middle byte, so that most
+// passes find starts with both bytes but no match. The pattern is then placed at every place,
+// across each pass boundary and at the last start.
+TEST(FindText, EveryWayAgreesWithAPlainSearchAtEveryPlace) {
+    const Text patterns[] = {
+        "K", "KC", "K1ABC", "CQ K1ABC", "VE3/K1ABC/P", "VE3/K1ABC/QRP", "CQ DX VE3/K1ABC/QRP"};
+    for (FindFunction find : SearchWays()) {
+        for (const Text& pattern : patterns) {
+            size_t size = pattern.size();
+            for (size_t length = size; length <= 140; ++length) {
+                Text scattered(length, '.');
+                for (size_t i = 0; i < length; i += 3)
+                    scattered[i] = (i / 3) % 2 == 0 ? pattern.front() : pattern.back();
+                Text tiled = scattered;
+                for (size_t at = 0; size > 2 && at + size <= length; at += size + 1) {
+                    Text decoy = pattern;
+                    decoy[1 + at % (size - 2)] = '#';
+                    tiled.replace(at, size, decoy);
+                }
+                for (const Text& background : {scattered, tiled}) {
+                    EXPECT_EQ(find(background, pattern), PlainSearch(background, pattern))
+                        << "no match placed, " << length << " bytes, " << pattern;
+                    for (size_t at = 0; at + size <= length; ++at) {
+                        Text text = background;
+                        text.replace(at, size, pattern);
+                        ASSERT_EQ(find(text, pattern), PlainSearch(text, pattern))
+                            << "match at " << at << ", " << length << " bytes, " << pattern << "\n"
+                            << text;
+                    }
+                }
             }
         }
     }
@@ -98,6 +120,39 @@ TEST(MatchMask, MarksEveryByteThatEqualsTheValue) {
         auto wanted = static_cast<uint8_t>(value);
         EXPECT_EQ(MatchMask(bytes, PrepareMaskByte(wanted)), expected) << value;
         EXPECT_EQ(PortableMatchMask(bytes, wanted), expected) << value;
+    }
+}
+
+// Wide mask bytes may only be made and used inside wide-mask code.
+WIDE_MASK_CODE uint32_t WidePairMaskOf(const uint8_t* bytes, size_t distance, uint8_t first,
+                                       uint8_t last) {
+    return WidePairMask(bytes, distance, PrepareWideMaskByte(first), PrepareWideMaskByte(last));
+}
+
+// Bytes from a three-letter alphabet, so that pairs stand at many starts, at every distance the
+// search uses; the high stretch of a pass begins 0, 5 or 16 starts after the low one.
+TEST(PairMasks, MarkTheStartsThatHoldBothBytes) {
+    uint8_t bytes[WideMaskWidth + 24];
+    for (size_t i = 0; i < sizeof bytes; ++i)
+        bytes[i] = static_cast<uint8_t>('A' + (i * i + i / 5) % 3);
+    const uint8_t pairs[][2] = {{'A', 'B'}, {'C', 'C'}};
+    for (const auto& [first, last] : pairs) {
+        for (size_t distance = 0; distance <= 24; ++distance) {
+            uint32_t expected = 0; // bit i: the start i, of 32
+            for (size_t i = 0; i < WideMaskWidth; ++i)
+                expected |= uint32_t(bytes[i] == first && bytes[i + distance] == last) << i;
+            EXPECT_EQ(PortablePairMask(bytes, distance, first, last), expected & 0xFFFF);
+            for (size_t shift : {0, 5, 16}) {
+                PairStarts starts = MatchPairs(bytes, bytes + shift, distance,
+                                               PrepareMaskByte(first), PrepareMaskByte(last));
+                auto tested = static_cast<uint32_t>((uint64_t(1) << (shift + MaskWidth)) - 1);
+                EXPECT_EQ(PairBits(starts, shift), expected & tested) << distance << " " << shift;
+                EXPECT_EQ(AnyPair(starts), (expected & tested) != 0) << distance << " " << shift;
+            }
+            if (WideMasksRun()) {
+                EXPECT_EQ(WidePairMaskOf(bytes, distance, first, last), expected) << distance;
+            }
+        }
     }
 }
 
