@@ -7,6 +7,8 @@
 #include "platform/posix/syscalls.h"
 #include "platform/win32.h"
 
+#include "unit/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -26,21 +28,19 @@ namespace faults = posix::faults;
 
 const std::string Line = "231027_101500  14.074 Rx FT8 -10 0.1 1234 K1ABC W1XYZ FN42";
 
-class WriteBehind : public testing::Test {
+class WriteBehind : public TempFolderTest {
   protected:
     std::filesystem::path file;
 
     void SetUp() override {
-        file = std::filesystem::temp_directory_path() /
-               ("calltrim-write-behind-" + std::to_string(getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove(file);
+        TempFolderTest::SetUp();
+        file = Folder / "copy.txt";
     }
 
     void TearDown() override {
         faults::Disarm();
         posix::ResetSystemCalls();
-        std::filesystem::remove(file);
+        TempFolderTest::TearDown();
     }
 
     HANDLE Open(DWORD access, DWORD share = 0) {
