@@ -149,6 +149,38 @@ int WritePositioned(FileHandle* file, const char* bytes, size_t count, size_t* d
     return WriteAllAt(file, file->position, bytes, count, done);
 }
 
+// SetFilePointer's every case but the common one (a positioned file moved to an offset from
+// its start). Out of line, so that the common case needs no stack frame.
+[[gnu::noinline]] bool NewPointer(FileHandle* file, LONGLONG distance, DWORD method,
+                                  LONGLONG* target) {
+    if (file->positioned) return MovePointer(file, distance, method, target);
+    int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : SEEK_END;
+    *target = RetryInterrupted([&] { return sys.lseek(file->fd, off_t(distance), whence); });
+    return *target >= 0 || FailWithErrno(errno);
+}
+
+// ReadFile's every case but a read that the window holds whole. Out of line, like NewPointer.
+[[gnu::noinline]] BOOL ReadOtherwise(FileHandle* file, LPVOID buffer, DWORD wanted, LPDWORD done,
+                                     LPOVERLAPPED overlapped) {
+    if (overlapped != nullptr || done == nullptr || (buffer == nullptr && wanted > 0))
+        return FailWith(ERROR_INVALID_PARAMETER);
+    *done = 0;
+    if (!file->canRead) return FailWith(ERROR_ACCESS_DENIED);
+    if (file->heldLength != 0 && !PassOnHeldWrites(file)) return FailWithErrno(errno);
+    auto* out = static_cast<char*>(buffer);
+    size_t count = 0;
+    if (file->positioned) {
+        if (!ReadPositioned(file, out, wanted, &count)) return FailWithErrno(errno);
+        file->position += off_t(count);
+    } else {
+        ssize_t got = RetryInterrupted([&] { return sys.read(file->fd, out, wanted); });
+        if (got < 0) return FailWithErrno(errno);
+        count = static_cast<size_t>(got);
+    }
+    *done = static_cast<DWORD>(count);
+    return TRUE;
+}
+
 } // namespace
 
 int WriteAllAt(FileHandle* file, off_t offset, const char* bytes, size_t count, size_t* done) {
@@ -173,21 +205,11 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
     LONGLONG distance = lDistanceToMove;
     if (lpDistanceToMoveHigh != nullptr)
         distance = LONGLONG(*lpDistanceToMoveHigh) * 0x100000000LL + DWORD(lDistanceToMove);
-    LONGLONG target = 0;
-    if (file->positioned && dwMoveMethod == FILE_BEGIN && distance >= 0) {
-        file->position = target = distance; // the common case: no size needed, nothing to check
-    } else if (file->positioned) {
-        if (!MovePointer(file, distance, dwMoveMethod, &target)) return INVALID_SET_FILE_POINTER;
-    } else {
-        int whence = dwMoveMethod == FILE_BEGIN     ? SEEK_SET
-                     : dwMoveMethod == FILE_CURRENT ? SEEK_CUR
-                                                    : SEEK_END;
-        target = RetryInterrupted([&] { return sys.lseek(file->fd, off_t(distance), whence); });
-        if (target < 0) {
-            FailWithErrno(errno);
-            return INVALID_SET_FILE_POINTER;
-        }
-    }
+    LONGLONG target = distance;
+    if (file->positioned && dwMoveMethod == FILE_BEGIN && distance >= 0)
+        file->position = distance; // the common case: no size needed, nothing to check
+    else if (!NewPointer(file, distance, dwMoveMethod, &target))
+        return INVALID_SET_FILE_POINTER;
     auto low = static_cast<DWORD>(static_cast<unsigned long long>(target));
     if (lpDistanceToMoveHigh != nullptr) *lpDistanceToMoveHigh = static_cast<LONG>(target >> 32);
     if (low == INVALID_SET_FILE_POINTER) SetLastError(ERROR_SUCCESS);
@@ -202,25 +224,7 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
     if (lpOverlapped == nullptr &&
         ReadFromWindow(file, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead))
         return TRUE;
-    if (lpOverlapped != nullptr || lpNumberOfBytesRead == nullptr ||
-        (lpBuffer == nullptr && nNumberOfBytesToRead > 0))
-        return FailWith(ERROR_INVALID_PARAMETER);
-    *lpNumberOfBytesRead = 0;
-    if (!file->canRead) return FailWith(ERROR_ACCESS_DENIED);
-    if (file->heldLength != 0 && !PassOnHeldWrites(file)) return FailWithErrno(errno);
-    auto* out = static_cast<char*>(lpBuffer);
-    size_t done = 0;
-    if (file->positioned) {
-        if (!ReadPositioned(file, out, nNumberOfBytesToRead, &done)) return FailWithErrno(errno);
-        file->position += off_t(done);
-    } else {
-        ssize_t count =
-            RetryInterrupted([&] { return sys.read(file->fd, out, nNumberOfBytesToRead); });
-        if (count < 0) return FailWithErrno(errno);
-        done = static_cast<size_t>(count);
-    }
-    *lpNumberOfBytesRead = static_cast<DWORD>(done);
-    return TRUE;
+    return ReadOtherwise(file, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped);
 }
 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
