@@ -150,7 +150,8 @@ int WritePositioned(FileHandle* file, const char* bytes, size_t count, size_t* d
 }
 
 // SetFilePointer's every case but the common one (a positioned file moved to an offset from
-// its start). Out of line, so that the common case needs no stack frame.
+// its start). Out of line, so that the common case does not carry the registers and stack of
+// the rare ones.
 [[gnu::noinline]] bool NewPointer(FileHandle* file, LONGLONG distance, DWORD method,
                                   LONGLONG* target) {
     if (file->positioned) return MovePointer(file, distance, method, target);
