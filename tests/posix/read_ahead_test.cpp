@@ -6,6 +6,8 @@
 #include "platform/posix/syscalls.h"
 #include "platform/win32.h"
 
+#include "unit/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,7 +16,6 @@
 #include <fstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -29,14 +30,13 @@ ssize_t CountedPread(int fd, void* buffer, size_t count, off_t offset) {
     return result;
 }
 
-class ReadAhead : public testing::Test {
+class ReadAhead : public TempFolderTest {
   protected:
     std::filesystem::path file;
 
     void SetUp() override {
-        file = std::filesystem::temp_directory_path() /
-               ("calltrim-read-ahead-" + std::to_string(getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+        TempFolderTest::SetUp();
+        file = Folder / "log.txt";
         std::string bytes(3 * posix::kReadAheadSize, '\0');
         for (size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<char>('a' + i % 23);
@@ -46,7 +46,7 @@ class ReadAhead : public testing::Test {
 
     void TearDown() override {
         faults::Disarm();
-        std::filesystem::remove(file);
+        TempFolderTest::TearDown();
     }
 
     HANDLE Open(DWORD access) {
