@@ -71,10 +71,15 @@ bool TakeKeyPress(KeyPress* key) {
     }
 }
 
-Text WaitKey() {
+KeyPress WaitKeyPress() {
     KeyPress key;
     while (!TakeKeyPress(&key))
         Sleep(20);
+    return key;
+}
+
+Text WaitKey() {
+    KeyPress key = WaitKeyPress();
     if (key.Extended) return Text{'\0', static_cast<char>(key.ScanCode)};
     return WideToAnsi(&key.Character, 1);
 }

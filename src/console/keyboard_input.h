@@ -19,4 +19,8 @@ bool TakeKeyPress(KeyPress* key);
 WideText ReadTypedLine();
 WideText FirstField(const WideText& line);
 Text InputField();
+// Waits for one key press, by polling, and gives it as it came.
+KeyPress WaitKeyPress();
+// WaitKeyPress, the key given as text: its character in the text code page, or for a key
+// without one the two bytes 0 and its scan code.
 Text WaitKey();

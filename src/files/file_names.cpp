@@ -85,17 +85,33 @@ void RemoveFile(const Text& name) {
     if (error != 0) RecordFailure(error);
 }
 
-void RenameFile(const Text& oldName, const Text& newName) {
+namespace {
+
+// MoveFileW (flags 0) or MoveFileExW with the flags, after the name checks; the failure number,
+// where 75 (a taken name, or another unnamed failure) is 58.
+ErrorNumberValue MoveName(const Text& oldName, const Text& newName, DWORD flags) {
     WideText newWide = AnsiToWide(newName);
     WideText oldWide = AnsiToWide(oldName);
     CountedName newCounted;
     CountedName oldCounted;
     bool fits = CopyName(newWide, &newCounted) && CopyName(oldWide, &oldCounted);
-    if (!fits || HoldsPatternOrZero(newWide) || HoldsPatternOrZero(oldWide)) {
-        return RecordFailure(64);
-    }
+    if (!fits || HoldsPatternOrZero(newWide) || HoldsPatternOrZero(oldWide)) return 64;
     ErrorNumberValue error = 0;
-    CallFileApi(&error, [&] { return MoveFileW(oldCounted.Units, newCounted.Units); });
-    if (error == 75) error = 58; // the new name is taken, or another unnamed failure
-    if (error != 0) RecordFailure(error);
+    CallFileApi(&error, [&] {
+        if (flags == 0) return MoveFileW(oldCounted.Units, newCounted.Units);
+        return MoveFileExW(oldCounted.Units, newCounted.Units, flags);
+    });
+    return error == 75 ? 58 : error;
+}
+
+} // namespace
+
+void RenameFile(const Text& oldName, const Text& newName) {
+    if (ErrorNumberValue error = MoveName(oldName, newName, 0)) RecordFailure(error);
+}
+
+void RenameFileDurably(const Text& oldName, const Text& newName, RenameMode mode) {
+    DWORD flags = MOVEFILE_WRITE_THROUGH;
+    if (mode == RenameMode::ReplaceExisting) flags |= MOVEFILE_REPLACE_EXISTING;
+    if (ErrorNumberValue error = MoveName(oldName, newName, flags)) RecordFailure(error);
 }

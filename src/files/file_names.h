@@ -7,3 +7,9 @@
 Text GetEnvironmentText(const Text& name);
 void RemoveFile(const Text& name);
 void RenameFile(const Text& oldName, const Text& newName);
+
+enum class RenameMode { KeepExisting, ReplaceExisting };
+// Gives oldName the name newName in one step and waits until the change is on the disk
+// (MoveFileExW with MOVEFILE_WRITE_THROUGH). ReplaceExisting replaces a file that has that
+// name; KeepExisting fails (58) when the name is taken. Failures are recorded as RenameFile's.
+void RenameFileDurably(const Text& oldName, const Text& newName, RenameMode mode);

@@ -1,5 +1,6 @@
 // Writing: each line goes to WriteFile at once, its text and then CR LF, with nothing buffered
-// in between; each of the two writes is checked on its own.
+// in between; each of the two writes is checked on its own. FlushFile asks the system to put
+// what was written on the disk.
 #include "files/call_file_api.h"
 #include "files/open_file_table.h"
 #include "files/text_files.h"
@@ -24,4 +25,14 @@ void WriteBytes(FileNumber number, const char* bytes, DWORD length) {
 void WriteTextLine(FileNumber number, const Text& text) {
     WriteBytes(number, text.data(), static_cast<DWORD>(text.size()));
     WriteBytes(number, "\r\n", 2);
+}
+
+void FlushFile(FileNumber number) {
+    OpenFileRecord* file = FindOpenFile(number);
+    if (file == nullptr) return RecordFailure(52);
+    if (file->Mode != OutputMode) return RecordFailure(54);
+    if (file->Kind != DiskFile) return;
+    ErrorNumberValue error = 0;
+    CallFileApi(&error, [&] { return FlushFileBuffers(file->Handle); });
+    if (error != 0) RecordFailure(error);
 }

@@ -1,15 +1,17 @@
 // The Filter run: the prompts, the copy loop and the replace-or-keep decision.
 //
-// The log is only deleted when that cannot lose it: it was read to its physical end, not just
-// to a 0x1A byte (or did not exist), and the copy was opened, written and closed without a
-// failure. Otherwise, and whenever the copy could not take the log's name, the run ends as for the
-// answer "N": it says where the copy is and waits for a key, so the operator always learns where
-// the lines are.
+// The log is only replaced when that cannot lose it: it was read to its physical end, not just
+// to a 0x1A byte (or did not exist), the copy was opened, written, flushed to the disk and
+// closed without a failure, and the log is still as it was read. The copy then takes the log's
+// name in one step, so that there is never a moment without a log. Otherwise, and whenever the
+// copy could not take the log's name, the run ends as for the answer "N": it says where the copy
+// is and waits for a key, so the operator always learns where the lines are.
 #include "filter/filter_run.h"
 
 #include "console/console_output.h"
 #include "console/keyboard_input.h"
 #include "files/file_names.h"
+#include "files/file_stamps.h"
 #include "files/text_files.h"
 #include "filter/line_selection.h"
 #include "filter/text_operations.h"
@@ -22,17 +24,43 @@ namespace {
 constexpr FileNumber LogFileNumber = 1;
 constexpr FileNumber CopyFileNumber = 2;
 constexpr ErrorNumberValue FileNotFound = 53;
-constexpr int RenameAttemptsOnceTheLogIsGone = 4;
-constexpr DWORD RenamePauseMilliseconds = 20;
+constexpr ErrorNumberValue FileInUse = 70;
+// A log with any of these is kept: read-only, hidden, system, or a folder.
+constexpr uint32_t KeptLogAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                       FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
+// A file held for a moment by another program (a virus scanner, a backup or indexing tool that
+// has just opened the new copy) is waited out: the replace is tried again after pauses that
+// grow from the first to the longest, for about this long in all.
+constexpr DWORD FirstReplacePause = 10;
+constexpr DWORD LongestReplacePause = 500;
+constexpr DWORD ReplaceWaitMilliseconds = 2000;
+
+struct CopyOutcome {
+    bool Complete = false; // the copy holds every selected line of the whole log
+    FileStamp LogAsRead;   // the log when its end was reached; Exists false when there was none
+};
 
 // Whether the stretch of work since mark (a FailureCount taken before it) recorded no failure.
 bool WentThrough(const ErrorState& errors, uint32_t mark) {
     return errors.FailureCount == mark;
 }
 
-// Copies the selected lines into ALL.TMP and shows them. True when the copy holds every
-// selected line of the whole log, and the log therefore may be replaced by it.
-bool CopySelectedLines(const Text& callSign, const Text& cqMarker, const ErrorState& errors) {
+void CopyLines(const Text& callSign, const Text& cqMarker) {
+    Text logLine;
+    while (!AtEndOfFile(LogFileNumber)) {
+        ReadTextLine(LogFileNumber, logLine);
+        if (!IsLineSelected(logLine, callSign, cqMarker)) continue;
+        WriteTextLine(CopyFileNumber, logLine);
+        PrintText(logLine);
+        PrintLineEnd();
+    }
+}
+
+// Copies the selected lines into ALL.TMP and shows them. A copy that is to replace the log is
+// flushed to the disk before it is closed.
+CopyOutcome CopySelectedLines(const Text& callSign, const Text& cqMarker, bool replacing,
+                              const ErrorState& errors) {
+    CopyOutcome outcome;
     uint32_t mark = errors.FailureCount;
     OpenTextInput(LogFileNumber, LogFolder + "ALL.TXT");
     bool logOpened = WentThrough(errors, mark);
@@ -43,41 +71,55 @@ bool CopySelectedLines(const Text& callSign, const Text& cqMarker, const ErrorSt
     bool copyOpened = WentThrough(errors, mark);
 
     mark = errors.FailureCount; // with a missing log, the first end-of-file test records 53
-    Text logLine;
-    while (!AtEndOfFile(LogFileNumber)) {
-        ReadTextLine(LogFileNumber, logLine);
-        if (!IsLineSelected(logLine, callSign, cqMarker)) continue;
-        WriteTextLine(CopyFileNumber, logLine);
-        PrintText(logLine);
-        PrintLineEnd();
-    }
+    CopyLines(callSign, cqMarker);
     // Bytes after a 0x1A are never read; replacing the log by the copy would drop them.
-    bool loopWentThrough = WentThrough(errors, mark) && !StoppedAtEndMarker(LogFileNumber);
+    bool wholeLogRead = WentThrough(errors, mark) && !StoppedAtEndMarker(LogFileNumber) &&
+                        StampOfWholeReadFile(LogFileNumber, &outcome.LogAsRead);
 
     CloseFile(LogFileNumber);
     mark = errors.FailureCount;
+    if (replacing) FlushFile(CopyFileNumber);
     CloseFile(CopyFileNumber);
     bool copyClosed = WentThrough(errors, mark);
-    bool wholeLogRead = (logOpened && loopWentThrough) || logMissing;
-    return wholeLogRead && copyOpened && copyClosed;
+    outcome.Complete = ((logOpened && wholeLogRead) || logMissing) && copyOpened && copyClosed;
+    return outcome;
 }
 
-// Deletes the log and gives the copy its name. True when the copy now bears the log's name.
-// Once the log is deleted, a passing hindrance (a virus scanner or indexer that has just opened
-// the new copy, an interrupted call) must not leave the folder without a log, so the rename is
-// tried again a few times, with a short pause, before the run gives up and says where the copy
-// is.
-bool ReplaceLog(const ErrorState& errors) {
+// One try of the replace. True when the copy now bears the log's name; *retry when the try
+// failed because a file was in use, and may go through a moment later.
+bool TryToReplace(const FileStamp& logAsRead, const ErrorState& errors, bool* retry) {
+    *retry = false;
+    FileStamp logNow;
+    if (!StampOfNamedFile(LogFolder + "ALL.TXT", &logNow)) return false;
+    if (!SameContentStamp(logNow, logAsRead)) return false; // written since it was read
+    if (logNow.Exists && (logNow.Attributes & KeptLogAttributes) != 0) return false;
     uint32_t mark = errors.FailureCount;
-    RemoveFile(LogFolder + "ALL.TXT"); // a missing log is fine: the copy takes its name
-    int attempts = WentThrough(errors, mark) ? RenameAttemptsOnceTheLogIsGone : 1;
-    for (int attempt = 1;; attempt++) {
-        mark = errors.FailureCount;
-        RenameFile(LogFolder + "ALL.TMP", LogFolder + "ALL.TXT");
-        if (WentThrough(errors, mark)) return true;
-        if (attempt == attempts) return false;
-        Sleep(RenamePauseMilliseconds);
+    RenameMode mode = logAsRead.Exists ? RenameMode::ReplaceExisting : RenameMode::KeepExisting;
+    RenameFileDurably(LogFolder + "ALL.TMP", LogFolder + "ALL.TXT", mode);
+    if (WentThrough(errors, mark)) return true;
+    *retry = errors.ErrorNumber == FileInUse;
+    return false;
+}
+
+// Puts the copy in the log's place in one step, as long as the log is still the one that was
+// read (or, where there was none, no log has appeared). True when the copy bears its name.
+bool ReplaceLog(const FileStamp& logAsRead, const ErrorState& errors) {
+    DWORD pause = FirstReplacePause;
+    DWORD waited = 0;
+    for (;;) {
+        bool retry = false;
+        if (TryToReplace(logAsRead, errors, &retry)) return true;
+        if (!retry || waited >= ReplaceWaitMilliseconds) return false;
+        Sleep(pause);
+        waited += pause;
+        pause = pause * 2 < LongestReplacePause ? pause * 2 : LongestReplacePause;
     }
+}
+
+// Only the keys Y and y themselves answer yes: a character that the code page would turn into
+// a Y (a y with a circumflex, a full-width Y) does not.
+bool IsYes(const KeyPress& key) {
+    return !key.Extended && (key.Character == u'Y' || key.Character == u'y');
 }
 
 void ShowWhereTheCopyIs() {
@@ -103,12 +145,12 @@ void FilterRun() {
     Text callSign = InputField();
     PrintText("Do you want to replace the ALL.TXT file (Y or N)? ");
     PrintLineEnd();
-    Text replaceAnswer = UpperCase(WaitKey());
+    bool replacing = IsYes(WaitKeyPress());
     callSign = UpperCase(callSign);
     Text cqMarker = "CQ " + callSign;
 
-    bool copyComplete = CopySelectedLines(callSign, cqMarker, errors);
-    bool replaced = TextEquals(replaceAnswer, "Y") && copyComplete && ReplaceLog(errors);
+    CopyOutcome copy = CopySelectedLines(callSign, cqMarker, replacing, errors);
+    bool replaced = replacing && copy.Complete && ReplaceLog(copy.LogAsRead, errors);
     if (!replaced) ShowWhereTheCopyIs();
 
     AttachErrorState(nullptr);

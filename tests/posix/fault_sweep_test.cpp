@@ -4,11 +4,10 @@
 // errno once and from then on. Each run happens in a forked child that ends through the
 // program's own exit sequence, so that its exit code and its descriptors can be checked.
 //
-// Whatever fails, the log is either exactly what it was or replaced by the complete copy, the
-// operator is told where the copy is whenever the log was kept, the process ends with exit
-// code 0, and no descriptor is left open. The one outcome in between: when every call fails
-// from some point after the log was deleted, the complete copy stays as ALL.TMP and the
-// operator is told where it is.
+// Whatever fails, once or from then on, the log is either exactly what it was or replaced by
+// the complete copy (there is never a moment without it), the operator is told where the copy
+// is whenever the log was kept, the process ends with exit code 0, and no descriptor is left
+// open.
 #include "frame/exit_sequence.h"
 #include "platform/posix/fault_injection.h"
 
@@ -39,11 +38,12 @@ struct SweepErrno {
 const SweepErrno kSweepErrnos[] = {
     {"ENOSPC", ENOSPC,
      faults::Open | faults::Write | faults::Ftruncate | faults::Rename | faults::Mkdir |
-         faults::Setxattr | faults::ReserveSpace},
+         faults::Setxattr | faults::ReserveSpace | faults::RenameReplacing | faults::Fsync},
     {"EIO", EIO, faults::kAllCalls},
     {"EACCES", EACCES,
      faults::Open | faults::Stat | faults::Unlink | faults::Rename | faults::Opendir |
-         faults::Chmod | faults::Getxattr | faults::Setxattr | faults::Removexattr},
+         faults::Chmod | faults::Getxattr | faults::Setxattr | faults::Removexattr |
+         faults::RenameReplacing},
     {"EINTR", EINTR, faults::kAllCalls},
 };
 
@@ -136,17 +136,7 @@ class FaultSweep : public WholeRun, public testing::WithParamInterface<SweepErrn
                    std::to_string(report.descriptorsAfter) + " after";
         }
         Text log = logFolder + "ALL.TXT";
-        if (!Exists(log)) {
-            // Only a file system that keeps failing after the log was deleted can stop the
-            // copy from taking its name: the complete copy must then wait under its own name,
-            // and the operator must be told where.
-            if (!persistent) return "the log is gone after a single failing call";
-            if (FileBytes(logFolder + "ALL.TMP") != Selected)
-                return "the log and its copy are gone";
-            if (!report.showsWhereTheCopyIs)
-                return "the log is gone and nothing says where the copy is";
-            return "";
-        }
+        if (!Exists(log)) return persistent ? "the log is gone" : "the log is gone after one fault";
         std::string bytes = FileBytes(log);
         if (bytes == Log) {
             if (!report.showsWhereTheCopyIs) return "log kept without saying where the copy is";

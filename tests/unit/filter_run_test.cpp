@@ -50,27 +50,30 @@ TEST_F(WholeRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplaced) {
     struct Case {
         const char* Situation;
         std::optional<std::string> LogBefore; // nullopt: no log
-        bool LogReadOnly;
+        DWORD LogAttributes;                  // set on the log before the run
         std::optional<std::string> CopyBefore;
         enum { Writable, ReadOnly, Held } CopyState;
         std::optional<std::string> LogAfter, CopyAfter;
         bool Replaced;
     } cases[] = {
-        {"a plain log", Log, false, std::nullopt, Case::Writable, Selected, std::nullopt, true},
-        {"an older copy beside it", Log, false, "older copy", Case::Writable, Selected,
+        {"a plain log", Log, 0, std::nullopt, Case::Writable, Selected, std::nullopt, true},
+        {"an older copy beside it", Log, 0, "older copy", Case::Writable, Selected, std::nullopt,
+         true},
+        {"an empty log", "", 0, std::nullopt, Case::Writable, "", std::nullopt, true},
+        {"no line for the call sign", "W1XYZ W2AAA\r\n", 0, std::nullopt, Case::Writable, "",
          std::nullopt, true},
-        {"an empty log", "", false, std::nullopt, Case::Writable, "", std::nullopt, true},
-        {"no line for the call sign", "W1XYZ W2AAA\r\n", false, std::nullopt, Case::Writable, "",
-         std::nullopt, true},
-        {"the log is missing: the copy takes its name", std::nullopt, false, std::nullopt,
+        {"the log is missing: the copy takes its name", std::nullopt, 0, std::nullopt,
          Case::Writable, "", std::nullopt, true},
-        {"a 0x1A partway: what follows it is never read", Log + LateLines, false, std::nullopt,
+        {"a 0x1A partway: what follows it is never read", Log + LateLines, 0, std::nullopt,
          Case::Writable, Log + LateLines, Selected, false},
-        {"a read-only log cannot be deleted", Log, true, std::nullopt, Case::Writable, Log,
+        {"a read-only log is kept", Log, FILE_ATTRIBUTE_READONLY, std::nullopt, Case::Writable, Log,
          Selected, false},
-        {"the copy is read-only", Log, false, "older copy", Case::ReadOnly, Log, "older copy",
-         false},
-        {"another program holds the copy", Log, false, "older copy", Case::Held, Log, "older copy",
+        {"a hidden log is kept", Log, FILE_ATTRIBUTE_HIDDEN, std::nullopt, Case::Writable, Log,
+         Selected, false},
+        {"a system log is kept", Log, FILE_ATTRIBUTE_SYSTEM, std::nullopt, Case::Writable, Log,
+         Selected, false},
+        {"the copy is read-only", Log, 0, "older copy", Case::ReadOnly, Log, "older copy", false},
+        {"another program holds the copy", Log, 0, "older copy", Case::Held, Log, "older copy",
          false},
     };
     int serial = 0;
@@ -80,7 +83,9 @@ TEST_F(WholeRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplaced) {
         Text log = logFolder + "ALL.TXT";
         Text copy = logFolder + "ALL.TMP";
         if (c.LogBefore) WriteFileBytes(log, *c.LogBefore);
-        if (c.LogReadOnly) MakeReadOnly(log);
+        if (c.LogAttributes != 0) {
+            ASSERT_TRUE(SetFileAttributesW(Wide(log).c_str(), c.LogAttributes));
+        }
         if (c.CopyBefore) WriteFileBytes(copy, *c.CopyBefore);
         if (c.CopyState == Case::ReadOnly) {
             MakeReadOnly(copy);
@@ -96,5 +101,35 @@ TEST_F(WholeRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplaced) {
         EXPECT_EQ(Exists(copy) ? std::optional(FileBytes(copy)) : std::nullopt, c.CopyAfter);
         EXPECT_EQ(ShowsWhereTheCopyIs(copy), !c.Replaced);
         EXPECT_EQ(KeyPressesLeft(), c.Replaced ? 1 : 0);
+    }
+}
+
+// Only the keys Y and y answer yes. A code page turns some other characters into a Y (best
+// fit: a y with a circumflex, a full-width Y), and those must not replace the log.
+TEST_F(WholeRun, OnlyTheKeysYAndyThemselvesReplaceTheLog) {
+    const struct {
+        const char* key;
+        WCHAR unit;
+        bool replaces;
+    } cases[] = {
+        {"Y", u'Y', true},
+        {"y", u'y', true},
+        {"y with a circumflex (U+0177)", u'\u0177', false},
+        {"full-width Y (U+FF39)", u'\uFF39', false},
+        {"Y with an acute accent (U+00DD)", u'\u00DD', false},
+        {"n", u'n', false},
+    };
+    int serial = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        Text logFolder = PrepareRun("answer" + std::to_string(serial++));
+        WriteFileBytes(logFolder + "ALL.TXT", Log);
+        Type("K1ABC\r");
+        TypeUnits(WideText{c.unit, u'x'});
+
+        FilterRun();
+
+        EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), c.replaces ? Selected : Log);
+        EXPECT_EQ(ShowsWhereTheCopyIs(logFolder + "ALL.TMP"), !c.replaces);
     }
 }

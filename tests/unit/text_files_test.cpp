@@ -206,3 +206,37 @@ TEST_F(TextFiles, AnExistingReadOnlyCopyIsNotOpenedAndKeepsItsContent) {
     EXPECT_EQ(Errors.ErrorNumber, 52); // the number never became open
     EXPECT_EQ(FileBytes(name), "older copy");
 }
+
+// A line is held up to 1 MiB; a longer one (a damaged log with a long run of zero bytes, say)
+// is passed over whole with error 7, as when memory runs out, and reading goes on with the
+// line after it.
+TEST_F(TextFiles, ALineTooLongToHoldIsPassedOverWithError7) {
+    constexpr size_t Limit = size_t{1} << 20;
+    const struct {
+        const char* situation;
+        std::string bytes;
+        std::vector<Text> lines;
+        uint32_t failures;
+    } cases[] = {
+        {"exactly the limit",
+         std::string(Limit, 'a') + "\r\nb\r\n",
+         {std::string(Limit, 'a'), "b"},
+         0},
+        {"one byte over, then a line", std::string(Limit + 1, '\0') + "\r\nb\r\n", {"", "b"}, 1},
+        {"over the limit up to a 0x1A", std::string(Limit + 300, 'a') + "\x1A" + "b\r\n", {""}, 1},
+        {"over the limit up to the end", "a\r\n" + std::string(3 * Limit, 'z'), {"a", ""}, 1},
+    };
+    int serial = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        Text name = Name("long" + std::to_string(serial++));
+        WriteFileBytes(name, c.bytes);
+        uint32_t before = Errors.FailureCount;
+        ReadResult result = ReadLikeTheRun(name, Errors);
+        EXPECT_EQ(result.Lines, c.lines);
+        EXPECT_EQ(result.Failures - before, c.failures);
+        if (c.failures != 0) {
+            EXPECT_EQ(Errors.ErrorNumber, 7);
+        }
+    }
+}

@@ -86,12 +86,20 @@ class WholeRun : public TempFolderTest {
 
     // Each character as a key-down and a key-up event; "\r" is Enter.
     void Type(const std::string& keys) {
+        WideText units;
+        for (char c : keys)
+            units += static_cast<WCHAR>(static_cast<unsigned char>(c));
+        TypeUnits(units);
+    }
+
+    // Each UTF-16 unit as the key-down and key-up of a key that gives it.
+    void TypeUnits(const WideText& keys) {
         std::vector<INPUT_RECORD> records;
-        for (char c : keys) {
-            WCHAR character = static_cast<WCHAR>(c);
-            WORD virtualKey =
-                c == '\r' ? WORD{VK_RETURN} : static_cast<WORD>(c >= 'a' && c <= 'z' ? c - 32 : c);
-            WORD scanCode = c == '\r' ? 0x1C : 0x10;
+        for (WCHAR character : keys) {
+            char16_t c = character;
+            WORD virtualKey = c == u'\r' ? WORD{VK_RETURN}
+                                         : static_cast<WORD>(c >= u'a' && c <= u'z' ? c - 32 : c);
+            WORD scanCode = c == u'\r' ? 0x1C : 0x10;
             records.push_back(KeyEvent(character, virtualKey, scanCode, TRUE));
             records.push_back(KeyEvent(character, virtualKey, scanCode, FALSE));
         }

@@ -13,6 +13,9 @@ void FlushTerminalOutput();
 // Final frame, cursor shown again and placed below the last drawn row. Safe to call more than
 // once, and from a signal handler's path to exit (uses only write(2) on a prepared buffer).
 void RestoreTerminalOutput();
+// The terminal's screen may show anything now (the process was stopped, and continued): the
+// next frame draws the whole screen again. Safe in a signal handler (sets flags only).
+void RequestTerminalRedraw();
 
 // --- input side -----------------------------------------------------------------------------
 // The console input buffer opened by name ("CONIN$") with the given access. Returns

@@ -69,6 +69,9 @@ InputBuffer& Input() {
 volatile sig_atomic_t terminalFd = -1;
 volatile sig_atomic_t terminalSaved = 0;
 struct termios savedSettings;
+// Set by SIGCONT: while the process was stopped, the shell had the terminal and set its own
+// settings (line mode, echo) and drew on the screen.
+volatile sig_atomic_t continued = 0;
 
 InputHandle* InputOf(HANDLE handle) {
     InputHandle* input = HandleAs<InputHandle>(handle, HandleKind::ConsoleInput);
@@ -101,6 +104,22 @@ void ApplyMode(DWORD mode) {
     sys.tcsetattr(terminalFd, TCSANOW, &raw);
 }
 
+void OnContinue(int) {
+    continued = 1;
+    RequestTerminalRedraw();
+}
+
+void InstallContinueHandler() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    struct sigaction action {};
+    action.sa_handler = OnContinue;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &action, nullptr);
+}
+
 // Opens /dev/tty for the first user and switches it; false when there is no terminal.
 bool TakeTerminal(InputBuffer& input) {
     if (input.terminalUsers > 0) {
@@ -115,6 +134,7 @@ bool TakeTerminal(InputBuffer& input) {
     input.terminalUsers = 1;
     input.pending.clear();
     ApplyMode(input.mode);
+    InstallContinueHandler();
     return true;
 }
 
@@ -185,6 +205,10 @@ void PumpTerminal() {
     {
         std::lock_guard<std::mutex> guard(input.lock);
         if (terminalFd < 0) return;
+        if (continued) { // the terminal's settings are the shell's: switch it again
+            continued = 0;
+            ApplyMode(input.mode);
+        }
         result = ReadTerminalBytes(input);
         DecodePending(input);
     }

@@ -67,6 +67,8 @@ void InstallAll() {
     Install<Stat, &SystemCalls::stat>();
     Install<Unlink, &SystemCalls::unlink>();
     Install<Rename, &SystemCalls::rename_noreplace>();
+    Install<RenameReplacing, &SystemCalls::rename>();
+    Install<Fsync, &SystemCalls::fsync>();
     Install<Flock, &SystemCalls::flock>();
     Install<Mkdir, &SystemCalls::mkdir>();
     Install<Rmdir, &SystemCalls::rmdir>();

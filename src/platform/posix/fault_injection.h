@@ -35,8 +35,10 @@ enum Call : unsigned {
     WindowSize = 1u << 23,
     Isatty = 1u << 24,
     ReserveSpace = 1u << 25,
+    RenameReplacing = 1u << 26,
+    Fsync = 1u << 27,
 };
-inline constexpr unsigned kAllCalls = (1u << 26) - 1;
+inline constexpr unsigned kAllCalls = (1u << 28) - 1;
 
 struct Plan {
     unsigned long failAt = 0;   // the counted call to fail, from 1; 0 counts without failing

@@ -1,5 +1,5 @@
-// File attributes: GetFileAttributesW and SetFileAttributesW, and the attributes that the
-// directory search reports.
+// File attributes: GetFileAttributesW, GetFileAttributesExW, SetFileAttributesW and
+// GetFileInformationByHandle, and the attributes that the directory search reports.
 //
 // Read-only is the absence of every write permission bit. Hidden and system live where Wine
 // and Samba keep them, in the user.DOSATTRIB extended attribute as the text "0x%x"; only
@@ -96,6 +96,22 @@ FILETIME FileTimeOf(const struct timespec& time) {
     return FILETIME{static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
 }
 
+FILETIME LastWriteTimeOf(const struct stat& st) {
+#if defined(__APPLE__)
+    return FileTimeOf(st.st_mtimespec);
+#else
+    return FileTimeOf(st.st_mtim);
+#endif
+}
+
+FILETIME LastAccessTimeOf(const struct stat& st) {
+#if defined(__APPLE__)
+    return FileTimeOf(st.st_atimespec);
+#else
+    return FileTimeOf(st.st_atim);
+#endif
+}
+
 } // namespace posix
 
 DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
@@ -124,6 +140,59 @@ BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
     if (!WriteDosAttributes(path, dwFileAttributes, NameIsDotHidden(LastComponent(path))))
         return FailWithErrno(errno);
     if (readOnly && !ChangeReadOnly(path, st, true)) return FailWithPathErrno(errno, path.c_str());
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId,
+                                 LPVOID lpFileInformation) {
+    using namespace posix;
+    if (fInfoLevelId != GetFileExInfoStandard || lpFileInformation == nullptr)
+        return FailWith(ERROR_INVALID_PARAMETER);
+    std::string path;
+    struct stat st {};
+    if (!PosixPath(lpFileName, &path)) return FALSE;
+    if (!StatPath(path, &st)) return FailWithPathErrno(errno, path.c_str());
+    auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
+    *data = WIN32_FILE_ATTRIBUTE_DATA{};
+    data->dwFileAttributes = AttributesOf(path, st);
+    data->ftLastWriteTime = LastWriteTimeOf(st);
+    data->ftLastAccessTime = LastAccessTimeOf(st);
+    data->ftCreationTime = data->ftLastWriteTime;
+    auto size = static_cast<unsigned long long>(S_ISDIR(st.st_mode) ? 0 : st.st_size);
+    data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    data->nFileSizeLow = static_cast<DWORD>(size);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+// The handle knows no name, so hidden and system (kept with the name) are not reported.
+// Bytes held back for the file are written first, so that the size counts them.
+BOOL WINAPI GetFileInformationByHandle(HANDLE hFile,
+                                       LPBY_HANDLE_FILE_INFORMATION lpFileInformation) {
+    using namespace posix;
+    FileHandle* file = LookUpFile(hFile);
+    if (file == nullptr) return FALSE;
+    if (lpFileInformation == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
+    if (file->heldLength != 0 && !PassOnHeldWrites(file)) return FailWithErrno(errno);
+    struct stat st {};
+    if (RetryInterrupted([&] { return sys.fstat(file->fd, &st); }) != 0)
+        return FailWithErrno(errno);
+    BY_HANDLE_FILE_INFORMATION& info = *lpFileInformation;
+    info = BY_HANDLE_FILE_INFORMATION{};
+    info.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if (IsReadOnly(st)) info.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+    info.ftLastWriteTime = LastWriteTimeOf(st);
+    info.ftLastAccessTime = LastAccessTimeOf(st);
+    info.ftCreationTime = info.ftLastWriteTime;
+    info.dwVolumeSerialNumber = static_cast<DWORD>(st.st_dev);
+    auto size = static_cast<unsigned long long>(st.st_size);
+    info.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    info.nFileSizeLow = static_cast<DWORD>(size);
+    info.nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+    auto index = static_cast<unsigned long long>(st.st_ino);
+    info.nFileIndexHigh = static_cast<DWORD>(index >> 32);
+    info.nFileIndexLow = static_cast<DWORD>(index);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

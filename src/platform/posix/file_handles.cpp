@@ -56,7 +56,9 @@ int OpenFlags(const OpenRequest& request) {
     int flags = Reads(request.access) && Writes(request.access) ? O_RDWR
                 : Writes(request.access)                        ? O_WRONLY
                                                                 : O_RDONLY;
-    flags |= O_NOCTTY;
+    // Opening never waits: a FIFO without a writer (or reader) or a device that would block
+    // answers at once. Regular files take no notice of O_NONBLOCK.
+    flags |= O_NOCTTY | O_NONBLOCK;
     if (!request.inherit) flags |= O_CLOEXEC;
     return flags;
 }

@@ -1,4 +1,5 @@
-// Reading and writing open files: SetFilePointer, ReadFile, WriteFile, SetEndOfFile.
+// Reading and writing open files: SetFilePointer, ReadFile, WriteFile, SetEndOfFile,
+// FlushFileBuffers.
 //
 // A regular file opened by CreateFileW keeps its file pointer in the handle; moving it costs
 // no system call. Reads are positioned reads (pread) at the pointer; a file that no other
@@ -263,5 +264,19 @@ BOOL WINAPI SetEndOfFile(HANDLE hFile) {
     if (RetryInterrupted([&] { return sys.ftruncate(file->fd, end); }) != 0)
         return FailWithErrno(errno);
     ForgetReservation(file);
+    return TRUE;
+}
+
+// Held bytes are written, then the file is synced to the disk. Descriptors that cannot be
+// synced (a pipe, a terminal) have nothing to flush.
+BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
+    using namespace posix;
+    FileHandle* file = LookUpFile(hFile);
+    if (file == nullptr) return FALSE;
+    if (!file->canWrite) return FailWith(ERROR_ACCESS_DENIED);
+    if (file->heldLength != 0 && !PassOnHeldWrites(file)) return FailWithErrno(errno);
+    if (RetryInterrupted([&] { return sys.fsync(file->fd); }) != 0 && errno != EINVAL)
+        return FailWithErrno(errno);
+    SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

@@ -67,13 +67,8 @@ bool Describe(const std::string& folder, const std::string& name, FoundEntry* en
     entry->name = name;
     entry->data = WIN32_FIND_DATAW{};
     entry->data.dwFileAttributes = AttributesOf(path, st);
-#if defined(__APPLE__)
-    entry->data.ftLastWriteTime = FileTimeOf(st.st_mtimespec);
-    entry->data.ftLastAccessTime = FileTimeOf(st.st_atimespec);
-#else
-    entry->data.ftLastWriteTime = FileTimeOf(st.st_mtim);
-    entry->data.ftLastAccessTime = FileTimeOf(st.st_atim);
-#endif
+    entry->data.ftLastWriteTime = LastWriteTimeOf(st);
+    entry->data.ftLastAccessTime = LastAccessTimeOf(st);
     entry->data.ftCreationTime = entry->data.ftLastWriteTime;
     auto size = static_cast<unsigned long long>(S_ISDIR(st.st_mode) ? 0 : st.st_size);
     entry->data.nFileSizeHigh = static_cast<DWORD>(size >> 32);

@@ -126,5 +126,9 @@ bool HeldByAnotherHandle(const std::string& path);
 
 // Win32 FILETIME (100 ns since 1601) for a POSIX time.
 FILETIME FileTimeOf(const struct timespec& time);
+// The entry's times as Win32 gives them (a POSIX file has no creation time: the last write
+// stands in for it).
+FILETIME LastWriteTimeOf(const struct stat& st);
+FILETIME LastAccessTimeOf(const struct stat& st);
 
 } // namespace posix

@@ -104,6 +104,8 @@ constexpr SystemCalls RealCalls() {
     calls.stat = [](const char* path, struct stat* st) { return ::stat(path, st); };
     calls.unlink = ::unlink;
     calls.rename_noreplace = RenameNoReplace;
+    calls.rename = ::rename;
+    calls.fsync = ::fsync;
     calls.flock = ::flock;
     calls.mkdir = ::mkdir;
     calls.rmdir = ::rmdir;

@@ -24,6 +24,9 @@ struct SystemCalls {
     int (*stat)(const char* path, struct stat* st);
     int (*unlink)(const char* path);
     int (*rename_noreplace)(const char* from, const char* to);
+    // rename(2): replaces the target in one step.
+    int (*rename)(const char* from, const char* to);
+    int (*fsync)(int fd);
     int (*flock)(int fd, int operation);
     int (*mkdir)(const char* path, mode_t mode);
     int (*rmdir)(const char* path);

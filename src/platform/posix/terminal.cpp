@@ -82,6 +82,7 @@ struct Renderer {
 
 Renderer renderer;
 volatile sig_atomic_t resizePending = 0;
+volatile sig_atomic_t redrawPending = 0; // the terminal's screen is not known any more
 // Held while a frame is built, and for good once the terminal has been restored. Whoever
 // finds it taken (a signal handler, the control-event thread) leaves the frame alone.
 std::atomic<bool> rendererBusy{false};
@@ -362,11 +363,18 @@ void InstallResizeHandler() {
     sigaction(SIGWINCH, &action, nullptr);
 }
 
+// The largest console window: no console window is larger than the display, and no console
+// font is smaller than 4 by 6 pixels, so even an 8K display (7680 by 4320 pixels) shows at most
+// 1920 columns and 720 rows. A terminal that reports more (a broken or hostile one) is used as
+// if it were that large; the rest of it stays blank.
+constexpr int kLargestWindowColumns = 1920;
+constexpr int kLargestWindowRows = 720;
+
 bool QueryTerminalSize(int fd, int* rows, int* columns) {
     unsigned short r = 0, c = 0;
     if (sys.get_window_size(fd, &r, &c) != 0 || r == 0 || c == 0) return false;
-    *rows = std::min<int>(r, SHRT_MAX - 1);
-    *columns = std::min<int>(c, SHRT_MAX - 1);
+    *rows = std::min<int>(r, kLargestWindowRows);
+    *columns = std::min<int>(c, kLargestWindowColumns);
     return true;
 }
 
@@ -414,11 +422,21 @@ HANDLE AttachRendererForTest(int fd, SHORT rows, SHORT columns) {
     return OpenScreenBufferHandle(AttachTerminal(fd, rows, columns));
 }
 
+void RequestTerminalRedraw() {
+    redrawPending = 1;
+    resizePending = 1;
+}
+
 void SyncTerminalSize() {
     if (!resizePending) return;
     resizePending = 0;
     int rows = 0, columns = 0;
     if (renderer.fd < 0 || !QueryTerminalSize(renderer.fd, &rows, &columns)) return;
+    if (redrawPending && !rendererBusy.exchange(true)) {
+        redrawPending = 0;
+        ForgetScreen(); // the next frame clears the screen and draws every cell
+        rendererBusy = false;
+    }
     if (rows == renderer.rows && columns == renderer.columns) return;
     UseTerminalSize(rows, columns);
     if (TheConsole.terminalBuffer != nullptr) {
