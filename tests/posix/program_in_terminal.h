@@ -139,6 +139,12 @@ class ProgramInTerminal {
         tcgetattr(slave_, &now);
         return now;
     }
+    // Sets the terminal as a shell does when it takes the terminal back from a stopped job.
+    void ChangeSettings(const termios& settings) { tcsetattr(slave_, TCSANOW, &settings); }
+    // Waits until the terminal's settings pass the test.
+    template <typename Test> bool WaitForSettings(Test test) {
+        return WaitUntil([&] { return test(SettingsNow()); });
+    }
 
   private:
     template <typename Found> bool WaitUntil(Found found) {

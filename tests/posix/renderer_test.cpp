@@ -1,6 +1,7 @@
 // The terminal renderer, driven into a pipe: what reaches the terminal for the cells of the
 // console's screen buffer, frame by frame.
 #include "platform/posix/console.h"
+#include "platform/posix/syscalls.h"
 #include "platform/posix/terminal.h"
 #include "platform/win32.h"
 
@@ -312,3 +313,40 @@ TEST(Renderer, RestoreShowsTheCursorBelowTheOutputOnce) {
 }
 
 } // namespace
+
+namespace {
+
+int ReportHugeWindow(int, unsigned short* rows, unsigned short* columns) {
+    *rows = 65535;
+    *columns = 65535;
+    return 0;
+}
+
+} // namespace
+
+// A terminal that reports an impossible size (a broken or hostile one) must not make a buffer
+// of billions of cells: the console window is never larger than the largest one Windows makes.
+TEST(Renderer, ATerminalReportingAnImpossibleSizeGetsNoMoreThanTheLargestConsoleWindow) {
+    FakeTerminal terminal(24, 80);
+    posix::sys.get_window_size = ReportHugeWindow;
+    posix::RequestTerminalRedraw(); // the size is read again, as after SIGWINCH
+    posix::SyncTerminalSize();
+    posix::ResetSystemCalls();
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(terminal.buffer, &info));
+    EXPECT_EQ(info.dwSize.X, 1920);
+    EXPECT_EQ(info.dwSize.Y, 720);
+}
+
+// After the process was stopped and continued, the shell may have written anything on the
+// screen: the next frame clears it and draws every cell again.
+TEST(Renderer, AfterAContinueTheWholeScreenIsDrawnAgain) {
+    FakeTerminal terminal(5, 20);
+    WriteRow(terminal.buffer, 1, 2, u"K1ABC");
+    EXPECT_NE(terminal.Frame().find("K1ABC"), std::string::npos);
+    EXPECT_EQ(terminal.Frame(), ""); // nothing changed
+    posix::RequestTerminalRedraw();
+    std::string frame = terminal.Frame();
+    EXPECT_NE(frame.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(frame.find("K1ABC"), std::string::npos);
+}

@@ -128,3 +128,23 @@ TEST(TerminalKeyboard, KeysTypedIntoTheTerminalArriveAsKeyEvents) {
     EXPECT_EQ(tool.WaitForExit(), 0);
     EXPECT_FALSE(tool.TypingFailed());
 }
+
+// A stopped program's terminal belongs to the shell, which puts it back into line mode with
+// echo. When the program is continued, its keys must come one at a time again.
+TEST(TerminalKeyboard, AfterAStopAndContinueTheKeysComeOneAtATimeAgain) {
+    ProgramInTerminal tool;
+    ASSERT_TRUE(StartTool(tool, "return"));
+    ASSERT_TRUE(tool.WaitForLine("ready")) << tool.Output();
+    tool.Type("m");
+    ASSERT_TRUE(tool.WaitForLine("raw")) << tool.Output();
+    termios raw = tool.SettingsNow();
+    kill(tool.Pid(), SIGSTOP); // what SIGTSTP does; a session leader's SIGTSTP is discarded
+    tool.ChangeSettings(tool.SettingsBefore());
+    kill(tool.Pid(), SIGCONT);
+    EXPECT_TRUE(tool.WaitForSettings([&](const termios& now) { return SameSettings(now, raw); }));
+    tool.Type("a");
+    EXPECT_TRUE(tool.WaitForLine("key 1e 61 0")) << tool.Output();
+    tool.Type("q");
+    EXPECT_EQ(tool.WaitForExit(), 0);
+    EXPECT_TRUE(SameSettings(tool.SettingsNow(), tool.SettingsBefore()));
+}

@@ -430,13 +430,14 @@ void RequestTerminalRedraw() {
 void SyncTerminalSize() {
     if (!resizePending) return;
     resizePending = 0;
-    int rows = 0, columns = 0;
-    if (renderer.fd < 0 || !QueryTerminalSize(renderer.fd, &rows, &columns)) return;
     if (redrawPending && !rendererBusy.exchange(true)) {
         redrawPending = 0;
         ForgetScreen(); // the next frame clears the screen and draws every cell
         rendererBusy = false;
     }
+    if (redrawPending) resizePending = 1; // a frame is being drawn: at the next call
+    int rows = 0, columns = 0;
+    if (renderer.fd < 0 || !QueryTerminalSize(renderer.fd, &rows, &columns)) return;
     if (rows == renderer.rows && columns == renderer.columns) return;
     UseTerminalSize(rows, columns);
     if (TheConsole.terminalBuffer != nullptr) {
