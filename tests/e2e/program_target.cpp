@@ -13,10 +13,12 @@ namespace fs = std::filesystem;
 // when the build has no Windows program.
 #ifdef CALLTRIM_WINDOWS_PROGRAM
 const std::string WindowsProgram = CALLTRIM_WINDOWS_PROGRAM;
+const std::string WindowsTools = CALLTRIM_WINDOWS_TOOLS;
 const std::string WinePrefix = CALLTRIM_WINEPREFIX;
 const std::string Wine = CALLTRIM_WINE;
 #else
 const std::string WindowsProgram;
+const std::string WindowsTools;
 const std::string WinePrefix;
 const std::string Wine;
 #endif
@@ -38,16 +40,24 @@ TargetRun NativeRun(const fs::path& scratch) {
     return target;
 }
 
+// A Windows program under Wine, in the build's prefix.
+ProgramRun WineProgramRun(const std::string& program, const std::vector<std::string>& arguments) {
+    ProgramRun run;
+    run.Program = Wine;
+    run.Arguments = {program};
+    run.Arguments.insert(run.Arguments.end(), arguments.begin(), arguments.end());
+    run.Environment = RunEnvironment(std::nullopt);
+    for (const std::string& variable :
+         {"WINEPREFIX=" + WinePrefix, std::string("WINEDEBUG=-all"), "USER=" + UserName()}) {
+        run.Environment.push_back(variable);
+    }
+    return run;
+}
+
 TargetRun WineRun() {
     const std::string user = UserName();
     TargetRun target;
-    target.Run.Program = Wine;
-    target.Run.Arguments = {WindowsProgram};
-    target.Run.Environment = RunEnvironment(std::nullopt);
-    for (const std::string& variable :
-         {"WINEPREFIX=" + WinePrefix, std::string("WINEDEBUG=-all"), "USER=" + user}) {
-        target.Run.Environment.push_back(variable);
-    }
+    target.Run = WineProgramRun(WindowsProgram, {});
     // A Windows console hands Enter to the program as CR. Wine reads the keys from the
     // terminal but leaves the terminal's input translation on, which would turn CR into LF,
     // and Wine reports LF as Ctrl+Enter (character 10). A real console has no such
@@ -81,4 +91,15 @@ std::string MissingForTarget(Target target) {
 
 TargetRun RunOn(Target target, const fs::path& scratch) {
     return target == Target::Wine ? WineRun() : NativeRun(scratch);
+}
+
+ProgramRun ToolRunOn(Target target, const std::string& tool,
+                     const std::vector<std::string>& arguments) {
+    if (target == Target::Wine)
+        return WineProgramRun(WindowsTools + "/" + tool + ".exe", arguments);
+    ProgramRun run;
+    run.Program = std::string(CALLTRIM_NATIVE_TOOLS) + "/" + tool;
+    run.Arguments = arguments;
+    run.Environment = RunEnvironment(std::nullopt);
+    return run;
 }

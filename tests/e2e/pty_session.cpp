@@ -420,6 +420,10 @@ termios PtySession::CurrentSettings() const {
 // =============================================================================================
 
 std::optional<int> RunWithoutTerminal(const ProgramRun& run, std::chrono::milliseconds limit) {
+    return WaitForProgram(StartWithoutTerminal(run), limit);
+}
+
+pid_t StartWithoutTerminal(const ProgramRun& run) {
     std::vector<std::string> arguments = {run.Program};
     arguments.insert(arguments.end(), run.Arguments.begin(), run.Arguments.end());
     std::vector<std::string> environment = run.Environment;
@@ -427,7 +431,6 @@ std::optional<int> RunWithoutTerminal(const ProgramRun& run, std::chrono::millis
     std::vector<char*> envp = PointersTo(environment);
 
     pid_t pid = fork();
-    if (pid < 0) return std::nullopt;
     if (pid == 0) {
         ResetSignals();
         setsid(); // a new session has no controlling terminal: /dev/tty cannot be opened
@@ -439,6 +442,11 @@ std::optional<int> RunWithoutTerminal(const ProgramRun& run, std::chrono::millis
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    return pid;
+}
+
+std::optional<int> WaitForProgram(pid_t pid, std::chrono::milliseconds limit) {
+    if (pid < 0) return std::nullopt;
     const Clock::time_point deadline = Clock::now() + limit;
     for (;;) {
         int status = 0;

@@ -130,6 +130,10 @@ class PtySession {
 // running at the deadline (it is then killed).
 std::optional<int> RunWithoutTerminal(const ProgramRun& run,
                                       std::chrono::milliseconds limit = WaitLimit);
+// The same run, started in the background: its process id (or -1), for WaitForProgram.
+pid_t StartWithoutTerminal(const ProgramRun& run);
+// Waits for a program started by StartWithoutTerminal, as RunWithoutTerminal does.
+std::optional<int> WaitForProgram(pid_t pid, std::chrono::milliseconds limit = WaitLimit);
 
 // True when two terminal settings agree in every mode flag and control character.
 bool SameTerminalSettings(const termios& a, const termios& b);

@@ -3,12 +3,16 @@
 #include "program_target.h"
 #include "pty_session.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -439,6 +443,62 @@ TEST_P(WholeRun, AnswerYWithAReadOnlyCopyInTheWayKeepsTheLogAndSaysWhereTheCopyI
     EXPECT_EQ(session.WaitForExit(), 0);
     EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(EveningLog));
     ExpectTerminalGivenBack(session);
+}
+
+// Another program (a virus scanner, a backup tool, WSJT-X) opens the log the moment the
+// program has read and closed it, and holds it for 150 ms, while the program is about to put
+// the copy in its place. The log is replaced once the holder lets go, or kept whole; the folder
+// is never without it.
+TEST_P(WholeRun, AnswerYWhileAnotherProgramHoldsTheLogForAMomentNeverLosesIt) {
+    std::vector<std::string> log;
+    while (log.size() < 2000)
+        log.insert(log.end(), EveningLog.begin(), EveningLog.end());
+    std::vector<std::string> selected;
+    for (size_t i = 0; i < log.size(); i += EveningLog.size())
+        selected.insert(selected.end(), EveningLinesForK1ABC.begin(), EveningLinesForK1ABC.end());
+    WriteFile("ALL.TXT", WithCrLf(log));
+    const std::string folderShown = target_.LocalAppDataShown + "\\WSJT-X\\";
+    pid_t holder = StartWithoutTerminal(ToolRunOn(
+        GetParam(), "hold_after_close",
+        {folderShown + "ALL.TXT", folderShown + "ALL.TMP", "150", folderShown + "holder.ready"}));
+    ASSERT_GT(holder, 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(PathOf("holder.ready")) && std::chrono::steady_clock::now() < deadline)
+        usleep(10000);
+    ASSERT_TRUE(fs::exists(PathOf("holder.ready"))) << "the holder did not start";
+
+    PtySession session;
+    ASSERT_TRUE(session.Start(Run())) << session.Error();
+    TypeCallSign(session, "k1abc", "k1abc");
+    session.Type("y");
+    // The screen is read all along, so that the program never waits for the terminal.
+    std::optional<int> held;
+    bool kept = false; // the run then waits for a key
+    bool ended = session.WaitUntil(
+        [&] {
+            int status = 0;
+            if (!held && waitpid(holder, &status, WNOHANG) == holder)
+                held = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            kept = session.Dump().find("Press Any Key") != std::string::npos;
+            return held && (kept || session.Exited());
+        },
+        std::chrono::seconds(60));
+    if (!held) {
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+    }
+    ASSERT_TRUE(ended) << session.Dump();
+    if (kept) session.Type("x");
+    EXPECT_EQ(session.WaitForExit(), 0) << session.Dump();
+
+    std::string after = ReadFile("ALL.TXT");
+    EXPECT_TRUE(after == WithCrLf(selected) || after == WithCrLf(log))
+        << "the log is " << (after == "(no file)" ? "gone" : "neither the log nor the copy");
+    // A holder that had the log for 150 ms is waited out: the log is replaced.
+    if (held == 0) {
+        EXPECT_EQ(after, WithCrLf(selected));
+    }
+    std::printf("the holder %s the log\n", held == 0 ? "held" : "never had");
 }
 
 TEST_P(WholeRun, WithoutAnyTerminalTheProgramEndsWith255AndTouchesNoFile) {
