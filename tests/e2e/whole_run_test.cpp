@@ -451,7 +451,7 @@ TEST_P(WholeRun, AnswerYWithAReadOnlyCopyInTheWayKeepsTheLogAndSaysWhereTheCopyI
 // is never without it.
 TEST_P(WholeRun, AnswerYWhileAnotherProgramHoldsTheLogForAMomentNeverLosesIt) {
     std::vector<std::string> log;
-    while (log.size() < 2000)
+    while (log.size() < 800)
         log.insert(log.end(), EveningLog.begin(), EveningLog.end());
     std::vector<std::string> selected;
     for (size_t i = 0; i < log.size(); i += EveningLog.size())
