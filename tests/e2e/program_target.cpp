@@ -13,17 +13,26 @@ namespace fs = std::filesystem;
 // when the build has no Windows program.
 #ifdef CALLTRIM_WINDOWS_PROGRAM
 const std::string WindowsProgram = CALLTRIM_WINDOWS_PROGRAM;
-const std::string WinePrefix = CALLTRIM_WINEPREFIX;
+const std::string BuildWinePrefix = CALLTRIM_WINEPREFIX;
 const std::string Wine = CALLTRIM_WINE;
 #else
 const std::string WindowsProgram;
-const std::string WinePrefix;
+const std::string BuildWinePrefix;
 const std::string Wine;
 #endif
 
+// The build's prefix, unless CTest runs the tests in another one (set to report another
+// Windows version, or made for a user of another name): CALLTRIM_E2E_WINEPREFIX.
+std::string WinePrefix() {
+    const char* prefix = std::getenv("CALLTRIM_E2E_WINEPREFIX");
+    return prefix != nullptr && *prefix != '\0' ? prefix : BuildWinePrefix;
+}
+
 // Wine names the profile folder after the user; USER is passed on so that it agrees with the
-// account name.
+// name the prefix was made for: the account's, unless CALLTRIM_E2E_WINE_USER names another.
 std::string UserName() {
+    const char* named = std::getenv("CALLTRIM_E2E_WINE_USER");
+    if (named != nullptr && *named != '\0') return named;
     if (const passwd* entry = getpwuid(getuid())) return entry->pw_name;
     const char* user = std::getenv("USER");
     return user != nullptr ? user : "";
@@ -45,7 +54,7 @@ TargetRun WineRun() {
     target.Run.Arguments = {WindowsProgram};
     target.Run.Environment = RunEnvironment(std::nullopt);
     for (const std::string& variable :
-         {"WINEPREFIX=" + WinePrefix, std::string("WINEDEBUG=-all"), "USER=" + user}) {
+         {"WINEPREFIX=" + WinePrefix(), std::string("WINEDEBUG=-all"), "USER=" + user}) {
         target.Run.Environment.push_back(variable);
     }
     // A Windows console hands Enter to the program as CR. Wine reads the keys from the
@@ -53,7 +62,7 @@ TargetRun WineRun() {
     // and Wine reports LF as Ctrl+Enter (character 10). A real console has no such
     // translation, so it is off for these runs.
     target.Run.KeepCarriageReturn = true;
-    target.LocalAppData = fs::path(WinePrefix) / "drive_c" / "users" / user / "AppData" / "Local";
+    target.LocalAppData = fs::path(WinePrefix()) / "drive_c" / "users" / user / "AppData" / "Local";
     target.LocalAppDataShown = "C:\\users\\" + user + "\\AppData\\Local";
     return target;
 }
@@ -73,8 +82,8 @@ std::string MissingForTarget(Target target) {
     const fs::path program = target == Target::Wine ? WindowsProgram : CALLTRIM_PROGRAM;
     if (program.empty() || !fs::exists(program))
         return "no program at \"" + program.string() + "\"";
-    if (target == Target::Wine && !fs::exists(fs::path(WinePrefix) / "system.reg")) {
-        return "the Wine prefix \"" + WinePrefix + "\" has not been made ready with wineboot";
+    if (target == Target::Wine && !fs::exists(fs::path(WinePrefix()) / "system.reg")) {
+        return "the Wine prefix \"" + WinePrefix() + "\" has not been made ready with wineboot";
     }
     return "";
 }
