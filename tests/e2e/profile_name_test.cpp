@@ -1,11 +1,13 @@
 // Whole runs for an operator whose profile folder holds a letter that the ANSI code page lacks
 // ("Łukasz", "Michał" on a Windows set to code page 1252). Under Wine, in a prefix made for a
-// user of such a name, the program reaches the operator's own log through the folder's short
+// user of such a name, the program reaches the operator's own log: through the UTF-8 code page
+// that its manifest asks for, or, run without that declaration, through the folder's short
 // name. Natively (LANG=C, code page 1252) there are no short names: the program touches no
 // file, not even those of the folder that the best-fit name ("Lukasz") would be.
 #include "program_target.h"
 #include "pty_session.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -77,6 +79,12 @@ std::string OutputOf(const std::vector<std::string>& arguments,
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
         output.pop_back();
     return output;
+}
+
+// The ANSI code page in which CTest says the Windows program runs ("utf-8", "1252"), or "".
+std::string CodePageOfProgram() {
+    const char* codePage = std::getenv("CALLTRIM_E2E_WINE_CODE_PAGE");
+    return codePage != nullptr ? codePage : "";
 }
 
 bool IsAscii(const std::string& text) {
@@ -199,12 +207,22 @@ TEST_P(WineProfileRun, TheKeepMessageNamesTheCopyInAFolderThatExists) {
     const std::string messageRow = session.Row(2 + static_cast<int>(LinesForK1ABC.size()) + 1);
     ASSERT_EQ(messageRow.rfind(CopyMessage, 0), 0u) << session.Dump();
     const std::string shown = messageRow.substr(CopyMessage.size());
+    RecordProperty("shown", shown);
     session.Type("x");
     EXPECT_EQ(session.WaitForExit(), 0);
 
     EXPECT_EQ(Bytes(cleanUp_ / "ALL.TXT"), Log);
     EXPECT_EQ(Bytes(cleanUp_ / "ALL.TMP"), CopyForK1ABC);
+    // The program's ANSI code page decides which name it can hold: with UTF-8 (as Windows 10
+    // version 1903 and later, and Wine, run calltrim.exe) the folder's own; with 1252 (the
+    // program without its UTF-8 declaration) the short one, plain ASCII.
     const std::string longName = target_.LocalAppDataShown + "\\WSJT-X\\ALL.TMP";
+    const std::string codePage = CodePageOfProgram();
+    if (codePage == "utf-8") {
+        EXPECT_EQ(shown, longName);
+    } else if (codePage == "1252") {
+        EXPECT_TRUE(IsAscii(shown) && shown != longName) << shown;
+    }
     EXPECT_TRUE(shown == longName || IsAscii(shown))
         << shown << ": neither the folder's own name nor a short name";
     const std::string unixName =

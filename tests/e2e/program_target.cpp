@@ -12,27 +12,37 @@ namespace fs = std::filesystem;
 // The Windows program, its Wine prefix and Wine itself, as the build names them; all empty
 // when the build has no Windows program.
 #ifdef CALLTRIM_WINDOWS_PROGRAM
-const std::string WindowsProgram = CALLTRIM_WINDOWS_PROGRAM;
+const std::string BuildWindowsProgram = CALLTRIM_WINDOWS_PROGRAM;
 const std::string BuildWinePrefix = CALLTRIM_WINEPREFIX;
 const std::string Wine = CALLTRIM_WINE;
 #else
-const std::string WindowsProgram;
+const std::string BuildWindowsProgram;
 const std::string BuildWinePrefix;
 const std::string Wine;
 #endif
 
-// The build's prefix, unless CTest runs the tests in another one (set to report another
-// Windows version, or made for a user of another name): CALLTRIM_E2E_WINEPREFIX.
+// The build's value, unless CTest gives the variable another.
+std::string Overridden(const char* variable, const std::string& value) {
+    const char* given = std::getenv(variable);
+    return given != nullptr && *given != '\0' ? given : value;
+}
+
+// The build's Windows program and prefix, unless CTest runs the tests with another program
+// (one built without the UTF-8 code page) or in another prefix (set to report another Windows
+// version, or made for a user of another name).
+std::string WindowsProgram() {
+    return BuildWindowsProgram.empty()
+               ? ""
+               : Overridden("CALLTRIM_E2E_WINDOWS_PROGRAM", BuildWindowsProgram);
+}
 std::string WinePrefix() {
-    const char* prefix = std::getenv("CALLTRIM_E2E_WINEPREFIX");
-    return prefix != nullptr && *prefix != '\0' ? prefix : BuildWinePrefix;
+    return Overridden("CALLTRIM_E2E_WINEPREFIX", BuildWinePrefix);
 }
 
 // Wine names the profile folder after the user; USER is passed on so that it agrees with the
 // name the prefix was made for: the account's, unless CALLTRIM_E2E_WINE_USER names another.
 std::string UserName() {
-    const char* named = std::getenv("CALLTRIM_E2E_WINE_USER");
-    if (named != nullptr && *named != '\0') return named;
+    if (const char* named = std::getenv("CALLTRIM_E2E_WINE_USER"); named && *named) return named;
     if (const passwd* entry = getpwuid(getuid())) return entry->pw_name;
     const char* user = std::getenv("USER");
     return user != nullptr ? user : "";
@@ -51,7 +61,7 @@ TargetRun WineRun() {
     const std::string user = UserName();
     TargetRun target;
     target.Run.Program = Wine;
-    target.Run.Arguments = {WindowsProgram};
+    target.Run.Arguments = {WindowsProgram()};
     target.Run.Environment = RunEnvironment(std::nullopt);
     for (const std::string& variable :
          {"WINEPREFIX=" + WinePrefix(), std::string("WINEDEBUG=-all"), "USER=" + user}) {
@@ -70,7 +80,7 @@ TargetRun WineRun() {
 } // namespace
 
 std::vector<Target> BuiltTargets() {
-    if (WindowsProgram.empty()) return {Target::Native};
+    if (WindowsProgram().empty()) return {Target::Native};
     return {Target::Native, Target::Wine};
 }
 
@@ -79,7 +89,7 @@ std::string TargetName(Target target) {
 }
 
 std::string MissingForTarget(Target target) {
-    const fs::path program = target == Target::Wine ? WindowsProgram : CALLTRIM_PROGRAM;
+    const fs::path program = target == Target::Wine ? WindowsProgram() : CALLTRIM_PROGRAM;
     if (program.empty() || !fs::exists(program))
         return "no program at \"" + program.string() + "\"";
     if (target == Target::Wine && !fs::exists(fs::path(WinePrefix()) / "system.reg")) {

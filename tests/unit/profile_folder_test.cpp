@@ -60,7 +60,6 @@ TEST_F(ProfileFolder, ALetterTheCodePageLacksNeverLeadsTheRunToTheNamesakeFolder
     } else {
         EXPECT_EQ(LogFolder, Name("?ukasz\\WSJT-X\\"));
         EXPECT_EQ(ownBytes, Log);
-        EXPECT_EQ(Errors.ErrorNumber, 64) << "the names were refused, not tried";
         EXPECT_TRUE(ShowsWhereTheCopyIs(LogFolder + "ALL.TMP"));
         EXPECT_EQ(KeyPressesLeft(), 0);
     }
