@@ -8,20 +8,26 @@ namespace {
 
 constexpr char Unnamed = '?'; // a pattern character: every operation on names refuses it
 
-// The text of the units when it converts back to exactly those units, else nothing.
+// Converts the units to text; true when the text converts back to exactly those units.
 bool ConvertsWithoutLoss(const WideText& units, Text* text) {
     *text = WideToAnsi(units);
     return AnsiToWide(*text) == units;
 }
 
-// GetShortPathNameW of the folder, with system error boxes kept away as for every file-system
-// call; empty when the folder is missing or the name cannot be had.
-WideText ShortName(const WideText& folder) {
+// GetShortPathNameW, with system error boxes kept away as for every file-system call.
+DWORD CallGetShortPathName(const WideText& folder, WCHAR* name, DWORD capacity) {
     FileApiCall begun = BeginFileApiCall();
-    DWORD needed = GetShortPathNameW(folder.c_str(), nullptr, 0);
-    WideText name(needed, WCHAR{0});
-    DWORD stored = needed == 0 ? 0 : GetShortPathNameW(folder.c_str(), name.data(), needed);
+    DWORD result = GetShortPathNameW(folder.c_str(), name, capacity);
     EndFileApiCall(begun);
+    return result;
+}
+
+// The folder's short name; empty when the folder is missing or the name cannot be had.
+WideText ShortName(const WideText& folder) {
+    DWORD needed = CallGetShortPathName(folder, nullptr, 0);
+    if (needed == 0) return {};
+    WideText name(needed, WCHAR{0});
+    DWORD stored = CallGetShortPathName(folder, name.data(), needed);
     if (stored == 0 || stored >= needed) return {}; // failed, or the name changed meanwhile
     name.resize(stored);
     return name;
