@@ -23,14 +23,21 @@ cmake --build --preset mingw --target package
 package="build/mingw/calltrim-$(sed -n 's/^project(calltrim VERSION \([0-9.]*\).*/\1/p' \
     CMakeLists.txt)-windows-x64.zip"
 contents="$(cmake -E tar tf "$package")"
-for file in calltrim.exe README.txt; do
+for file in calltrim.exe README.txt LICENSE.txt; do
     if ! grep -q "/$file\$" <<<"$contents"; then
         echo "$package lacks $file:" >&2
         echo "$contents" >&2
         exit 1
     fi
 done
+if [ "$(grep -c -v '/$' <<<"$contents")" -ne 3 ]; then
+    echo "$package holds more than calltrim.exe, README.txt and LICENSE.txt:" >&2
+    echo "$contents" >&2
+    exit 1
+fi
 echo "$package: $(echo "$contents" | tr '\n' ' ')"
+# The checksum file beside the zip names the zip and matches it.
+(cd "$(dirname "$package")" && sha256sum --strict -c "$(basename "$package").sha256")
 
 for preset in native asan; do
     echo "=== $preset: configure, build, test"
@@ -42,6 +49,18 @@ for preset in native asan; do
     cmake --preset "$preset" "${options[@]}"
     cmake --build --preset "$preset" -j 2
     ctest --preset "$preset"
+done
+
+echo "=== native: cmake --install"
+install_root="$(mktemp -d)"
+trap 'rm -rf "$install_root"' EXIT
+cmake --install build/native --prefix "$install_root" >/dev/null
+for file in bin/calltrim share/doc/calltrim/README.md share/doc/calltrim/LICENSE; do
+    if [ ! -f "$install_root/$file" ]; then
+        echo "cmake --install did not install $file:" >&2
+        (cd "$install_root" && find . -type f) >&2
+        exit 1
+    fi
 done
 
 # The libFuzzer targets, a bounded time each (CALLTRIM_FUZZ_SECONDS; 0 skips them).

@@ -4,6 +4,7 @@
 
 #include "files/call_file_api.h"
 #include "files/counted_name.h"
+#include "files/folder_text.h"
 #include "frame/error_state.h"
 #include "frame/text_conversion.h"
 
@@ -69,7 +70,7 @@ Text GetEnvironmentText(const Text& name) {
     std::vector<WCHAR> value(EnvironmentValueCapacity);
     DWORD stored = GetEnvironmentVariableW(counted.Units, value.data(), EnvironmentValueCapacity);
     if (stored == 0 || stored >= EnvironmentValueCapacity) return {};
-    return WideToAnsi(value.data(), static_cast<int>(stored));
+    return FolderText(WideText(value.data(), stored));
 }
 
 void RemoveFile(const Text& name) {

@@ -4,6 +4,8 @@
 
 #include "filter/text.h"
 
+// The value of the environment variable, or the empty text. The one variable read is
+// LOCALAPPDATA, a folder: its value comes as FolderText gives it (files/folder_text.h).
 Text GetEnvironmentText(const Text& name);
 void RemoveFile(const Text& name);
 void RenameFile(const Text& oldName, const Text& newName);

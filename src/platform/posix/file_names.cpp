@@ -26,3 +26,21 @@ std::string_view LastComponent(std::string_view path) {
 }
 
 } // namespace posix
+
+// POSIX file systems have no short (8.3) names. Windows gives the long name back for a path
+// that has none on disk, so the stand-in does the same for a path that exists: with the size
+// needed (terminator included) when the buffer is too small, else the length stored.
+DWORD WINAPI GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer) {
+    using namespace posix;
+    std::string path;
+    struct stat st {};
+    if (!PosixPath(lpszLongPath, &path)) return 0;
+    if (!StatPath(path, &st)) return FailWithPathErrno(errno, path.c_str());
+    std::u16string_view name(lpszLongPath);
+    DWORD length = static_cast<DWORD>(name.size());
+    SetLastError(ERROR_SUCCESS);
+    if (lpszShortPath == nullptr || cchBuffer <= length) return length + 1;
+    std::copy(name.begin(), name.end(), lpszShortPath);
+    lpszShortPath[length] = 0;
+    return length;
+}
