@@ -32,10 +32,10 @@ void CursorBack() {
     }
 }
 
-void HideCursorWhileBusy() {
-    if (!ConsoleOutput.CursorShape.bVisible) return;
-    CONSOLE_CURSOR_INFO hidden = {ConsoleOutput.CursorShape.dwSize, FALSE};
-    SetConsoleCursorInfo(ConsoleOutput.OutputHandle, &hidden);
+void OverrideCursorVisibility(BOOL visible) {
+    if (ConsoleOutput.CursorShape.bVisible == visible) return;
+    CONSOLE_CURSOR_INFO shape = {ConsoleOutput.CursorShape.dwSize, visible};
+    SetConsoleCursorInfo(ConsoleOutput.OutputHandle, &shape);
     ConsoleOutput.CursorOverridden = 1;
 }
 

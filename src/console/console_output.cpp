@@ -1,12 +1,10 @@
-// Cell writing: the console output state, text placed cell by cell at the cursor with the
-// layer's own wrap at the right edge and scroll at the bottom, line ends and clearing.
+// Cell writing: text placed cell by cell at the cursor with the layer's own wrap at the right
+// edge and scroll at the bottom, line ends and clearing.
 #include "console/console_output.h"
 
 #include "frame/text_conversion.h"
 
 #include <algorithm>
-
-ConsoleOutputState ConsoleOutput;
 
 namespace {
 
@@ -32,10 +30,6 @@ void WritePiece(const WCHAR* units, int count, int x, int y, WORD attribute) {
 }
 
 } // namespace
-
-WORD CellAttribute() {
-    return static_cast<WORD>(ConsoleOutput.BackColour * 16 + ConsoleOutput.TextColour);
-}
 
 void WriteCells(const WCHAR* units, int count) {
     if (count <= 0) return;
@@ -107,7 +101,7 @@ void PrintLineEnd() {
 }
 
 void ClearScreen() {
-    HideCursorWhileBusy();
+    OverrideCursorVisibility(FALSE); // hidden while the screen is cleared
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (QueryBuffer(&info)) {
         // The whole buffer, rows outside the window included: two fills, no cell writes.

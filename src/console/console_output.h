@@ -11,9 +11,9 @@ struct ConsoleOutputState {
     HANDLE OutputHandle = nullptr; // screen buffer that every call addresses
     uint32_t TextColour = 7;
     uint32_t BackColour = 0;
-    uint8_t PendingWrap = 0;             // 0xFF: a write ended in the buffer's last cell
+    uint8_t PendingWrap = 0; // 0xFF: a write ended in the buffer's last cell
     CONSOLE_CURSOR_INFO CursorShape = {10, TRUE};
-    uint32_t CursorOverridden = 0;       // console visibility differs from CursorShape
+    uint32_t CursorOverridden = 0; // console visibility differs from CursorShape
 };
 
 extern ConsoleOutputState ConsoleOutput;
@@ -24,8 +24,11 @@ void ClearScreen();
 void PrintText(const Text& text);
 void PrintLineEnd();
 void WriteCells(const WCHAR* units, int count);
-void CursorBack();
-void RestoreCursor();
-void HideCursorWhileBusy();
+// The cursor (console_cursor.cpp).
 void SetCursor(int32_t column, int32_t row); // 1-based
+void CursorBack();
+// Shows or hides the cursor for a while, whatever CursorShape wants, until RestoreCursor.
+void OverrideCursorVisibility(BOOL visible);
+// Gives the cursor CursorShape's visibility again after an override.
+void RestoreCursor();
 void ScrollUp();

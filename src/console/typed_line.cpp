@@ -26,14 +26,6 @@ WCHAR WaitCharacterKey() {
     }
 }
 
-// A cursor that the program keeps hidden is shown while the operator types.
-void ShowCursorForEntry() {
-    if (ConsoleOutput.CursorShape.bVisible) return;
-    CONSOLE_CURSOR_INFO shown = {ConsoleOutput.CursorShape.dwSize, TRUE};
-    SetConsoleCursorInfo(ConsoleOutput.OutputHandle, &shown);
-    ConsoleOutput.CursorOverridden = 1;
-}
-
 void EraseLastCell() {
     CursorBack();
     WriteCells(&Blank, 1);
@@ -43,7 +35,7 @@ void EraseLastCell() {
 } // namespace
 
 WideText ReadTypedLine() {
-    ShowCursorForEntry();
+    OverrideCursorVisibility(TRUE); // a cursor the program keeps hidden shows while one types
     std::array<WCHAR, LineCapacity> line;
     int count = 0;
     for (;;) {

@@ -4,6 +4,7 @@
 
 #include "files/call_file_api.h"
 #include "files/counted_name.h"
+#include "frame/error_numbers.h"
 #include "files/folder_text.h"
 #include "frame/error_state.h"
 #include "frame/text_conversion.h"
@@ -41,7 +42,7 @@ ErrorNumberValue DeleteFoundEntry(const CountedName& pattern, const WCHAR* entry
     CountedName target;
     if (!CopyName(pattern.Units, FolderPartLength(pattern), &target) ||
         !AppendName(entryName, UnitCount(entryName), &target)) {
-        return 64; // the formed name outgrows its buffer: not deleted
+        return BadFileNameError; // the formed name outgrows its buffer: not deleted
     }
     ErrorNumberValue error = 0;
     CallFileApi(&error, [&] { return DeleteFileW(target.Units); });
@@ -52,7 +53,7 @@ ErrorNumberValue DeleteFoundEntry(const CountedName& pattern, const WCHAR* entry
 ErrorNumberValue DeleteMatches(const CountedName& pattern) {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW(pattern.Units, &found);
-    if (search == INVALID_HANDLE_VALUE) return 53;
+    if (search == INVALID_HANDLE_VALUE) return FileNotFoundError;
     ErrorNumberValue error = 0;
     do {
         if ((found.dwFileAttributes & PassedOverAttributes) != 0) continue;
@@ -82,27 +83,29 @@ void RemoveFile(const Text& name) {
         const WCHAR everyEntry[] = {'*', '.', '*'}; // every entry of that folder or drive
         fits = AppendName(everyEntry, 3, &pattern);
     }
-    ErrorNumberValue error = fits ? DeleteMatches(pattern) : 64;
+    ErrorNumberValue error = fits ? DeleteMatches(pattern) : BadFileNameError;
     if (error != 0) RecordFailure(error);
 }
 
 namespace {
 
 // MoveFileW (flags 0) or MoveFileExW with the flags, after the name checks; the failure number,
-// where 75 (a taken name, or another unnamed failure) is 58.
+// where PathFileAccessError (a taken name, or another unnamed failure) becomes
+// FileAlreadyExistsError.
 ErrorNumberValue MoveName(const Text& oldName, const Text& newName, DWORD flags) {
     WideText newWide = AnsiToWide(newName);
     WideText oldWide = AnsiToWide(oldName);
     CountedName newCounted;
     CountedName oldCounted;
     bool fits = CopyName(newWide, &newCounted) && CopyName(oldWide, &oldCounted);
-    if (!fits || HoldsPatternOrZero(newWide) || HoldsPatternOrZero(oldWide)) return 64;
+    if (!fits || HoldsPatternOrZero(newWide) || HoldsPatternOrZero(oldWide))
+        return BadFileNameError;
     ErrorNumberValue error = 0;
     CallFileApi(&error, [&] {
         if (flags == 0) return MoveFileW(oldCounted.Units, newCounted.Units);
         return MoveFileExW(oldCounted.Units, newCounted.Units, flags);
     });
-    return error == 75 ? 58 : error;
+    return error == PathFileAccessError ? FileAlreadyExistsError : error;
 }
 
 } // namespace

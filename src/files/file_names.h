@@ -13,5 +13,6 @@ void RenameFile(const Text& oldName, const Text& newName);
 enum class RenameMode { KeepExisting, ReplaceExisting };
 // Gives oldName the name newName in one step and waits until the change is on the disk
 // (MoveFileExW with MOVEFILE_WRITE_THROUGH). ReplaceExisting replaces a file that has that
-// name; KeepExisting fails (58) when the name is taken. Failures are recorded as RenameFile's.
+// name; KeepExisting fails (FileAlreadyExistsError) when the name is taken. Failures are recorded
+// as RenameFile's.
 void RenameFileDurably(const Text& oldName, const Text& newName, RenameMode mode);

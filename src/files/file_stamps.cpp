@@ -4,6 +4,7 @@
 #include "files/call_file_api.h"
 #include "files/counted_name.h"
 #include "files/open_file_table.h"
+#include "frame/error_numbers.h"
 #include "frame/text_conversion.h"
 
 namespace {
@@ -37,14 +38,14 @@ bool StampOfWholeReadFile(FileNumber number, FileStamp* stamp) {
 bool StampOfNamedFile(const Text& name, FileStamp* stamp) {
     CountedName counted;
     if (!CopyName(AnsiToWide(name), &counted)) {
-        RecordFailure(64);
+        RecordFailure(BadFileNameError);
         return false;
     }
     WIN32_FILE_ATTRIBUTE_DATA data{};
     ErrorNumberValue error = 0;
     CallFileApi(&error,
                 [&] { return GetFileAttributesExW(counted.Units, GetFileExInfoStandard, &data); });
-    if (error == 53 || error == 76) { // the file, or its folder, is not there
+    if (error == FileNotFoundError || error == PathNotFoundError) { // nothing by that name
         *stamp = FileStamp{};
         return true;
     }

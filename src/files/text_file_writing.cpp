@@ -4,19 +4,20 @@
 #include "files/call_file_api.h"
 #include "files/open_file_table.h"
 #include "files/text_files.h"
+#include "frame/error_numbers.h"
 
 namespace {
 
 void WriteBytes(FileNumber number, const char* bytes, DWORD length) {
     OpenFileRecord* file = FindOpenFile(number);
-    if (file == nullptr) return RecordFailure(52);
-    if (file->Mode != OutputMode) return RecordFailure(54);
+    if (file == nullptr) return RecordFailure(BadFileNumberError);
+    if (file->Mode != OutputMode) return RecordFailure(BadFileModeError);
     if (length == 0) return;
     ErrorNumberValue error = 0;
     DWORD written = 0;
     CallFileApi(&error, [&] { return WriteFile(file->Handle, bytes, length, &written, nullptr); });
     file->Base += written;
-    if (error == 0 && written < length) error = 61; // a short write: the disk is full
+    if (error == 0 && written < length) error = DiskFullError; // a short write
     if (error != 0) RecordFailure(error);
 }
 
@@ -29,8 +30,8 @@ void WriteTextLine(FileNumber number, const Text& text) {
 
 void FlushFile(FileNumber number) {
     OpenFileRecord* file = FindOpenFile(number);
-    if (file == nullptr) return RecordFailure(52);
-    if (file->Mode != OutputMode) return RecordFailure(54);
+    if (file == nullptr) return RecordFailure(BadFileNumberError);
+    if (file->Mode != OutputMode) return RecordFailure(BadFileModeError);
     if (file->Kind != DiskFile) return;
     ErrorNumberValue error = 0;
     CallFileApi(&error, [&] { return FlushFileBuffers(file->Handle); });

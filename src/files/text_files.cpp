@@ -5,13 +5,14 @@
 #include "files/counted_name.h"
 #include "files/open_file_table.h"
 #include "frame/error_state.h"
+#include "frame/error_numbers.h"
 #include "frame/text_conversion.h"
 
 #include <new>
 
 namespace {
 
-// Empty names, patterns and names too long for the record are refused (error 64).
+// Empty names, patterns and names too long for the record are refused (BadFileNameError).
 bool IsUsableFileName(const WideText& name) {
     return !name.empty() && name.size() <= FileNameCapacity && !HoldsPatternOrZero(name);
 }
@@ -56,11 +57,11 @@ ErrorNumberValue OpenIntoTable(OpenFileRecord* file) {
 
 ErrorNumberValue OpenTextFile(FileNumber number, const Text& name, uint8_t mode) {
     WideText wide = AnsiToWide(name);
-    if (!IsUsableFileName(wide)) return 64;
-    if (number < 0) return 52;
-    if (FindOpenFile(number) != nullptr) return 55;
+    if (!IsUsableFileName(wide)) return BadFileNameError;
+    if (number < 0) return BadFileNumberError;
+    if (FindOpenFile(number) != nullptr) return FileAlreadyOpenError;
     OpenFileRecord* file = new (std::nothrow) OpenFileRecord;
-    if (file == nullptr) return 7;
+    if (file == nullptr) return OutOfMemoryError;
     file->Number = number;
     file->Mode = mode;
     file->Access = mode == InputMode ? ReadExclusive : WriteExclusive;

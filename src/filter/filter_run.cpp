@@ -15,6 +15,7 @@
 #include "files/text_files.h"
 #include "filter/line_selection.h"
 #include "filter/text_operations.h"
+#include "frame/error_numbers.h"
 #include "frame/error_state.h"
 
 Text LogFolder;
@@ -23,8 +24,6 @@ namespace {
 
 constexpr FileNumber LogFileNumber = 1;
 constexpr FileNumber CopyFileNumber = 2;
-constexpr ErrorNumberValue FileNotFound = 53;
-constexpr ErrorNumberValue FileInUse = 70;
 // A log with any of these is kept: read-only, hidden, system, or a folder.
 constexpr uint32_t KeptLogAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                        FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
@@ -64,13 +63,13 @@ CopyOutcome CopySelectedLines(const Text& callSign, const Text& cqMarker, bool r
     uint32_t mark = errors.FailureCount;
     OpenTextInput(LogFileNumber, LogFolder + "ALL.TXT");
     bool logOpened = WentThrough(errors, mark);
-    bool logMissing = !logOpened && errors.ErrorNumber == FileNotFound;
+    bool logMissing = !logOpened && errors.ErrorNumber == FileNotFoundError;
 
     mark = errors.FailureCount;
     OpenTextOutput(CopyFileNumber, LogFolder + "ALL.TMP");
     bool copyOpened = WentThrough(errors, mark);
 
-    mark = errors.FailureCount; // with a missing log, the first end-of-file test records 53
+    mark = errors.FailureCount; // with a missing log, the first end-of-file test records one
     CopyLines(callSign, cqMarker);
     // Bytes after a 0x1A are never read; replacing the log by the copy would drop them.
     bool wholeLogRead = WentThrough(errors, mark) && !StoppedAtEndMarker(LogFileNumber) &&
@@ -97,7 +96,7 @@ bool TryToReplace(const FileStamp& logAsRead, const ErrorState& errors, bool* re
     RenameMode mode = logAsRead.Exists ? RenameMode::ReplaceExisting : RenameMode::KeepExisting;
     RenameFileDurably(LogFolder + "ALL.TMP", LogFolder + "ALL.TXT", mode);
     if (WentThrough(errors, mark)) return true;
-    *retry = errors.ErrorNumber == FileInUse;
+    *retry = errors.ErrorNumber == PermissionDeniedError; // a file in use
     return false;
 }
 

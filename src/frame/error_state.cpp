@@ -1,5 +1,6 @@
 // RecordFailure and the error state it writes to.
 #include "frame/error_state.h"
+#include "frame/error_numbers.h"
 
 #include "platform/win32.h"
 
@@ -7,15 +8,19 @@ namespace {
 ErrorState* attachedState = nullptr;
 } // namespace
 
-void AttachErrorState(ErrorState* state) { attachedState = state; }
+void AttachErrorState(ErrorState* state) {
+    attachedState = state;
+}
 
-ErrorState* AttachedErrorState() { return attachedState; }
+ErrorState* AttachedErrorState() {
+    return attachedState;
+}
 
 void RecordFailure(ErrorNumberValue number) {
-    if (number == 0) number = 51;
+    if (number == 0) number = InternalError;
     if (attachedState != nullptr) {
         attachedState->ErrorNumber = number;
         attachedState->FailureCount++;
     }
-    if (number >= 241) ExitProcess(255); // fatal: nothing shown, nothing closed
+    if (number >= FirstFatalError) ExitProcess(255); // fatal: nothing shown, nothing closed
 }

@@ -1,5 +1,6 @@
 // The error state: a failing operation hands its error number to RecordFailure and returns its
-// neutral result; numbers of 241 and above end the process at once with exit code 255.
+// neutral result; numbers from FirstFatalError (error_numbers.h) on end the process at once with
+// exit code 255.
 #pragma once
 
 #include <cstdint>

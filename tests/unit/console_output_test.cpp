@@ -267,29 +267,34 @@ TEST(ConsoleOutput, ClearScreenBlanksTheWholeBufferInLightGreyAndShowsTheTop) {
     EXPECT_EQ(ConsoleOutput.PendingWrap, 0);
 }
 
-TEST(ConsoleOutput, BusyCursorIsHiddenAndRestoredOnlyWhenTheShapeIsVisible) {
+// The cursor is hidden while the screen is cleared and shown while the operator types, against
+// the shape the program keeps, and given that shape's visibility again afterwards. Only a
+// visibility that differs from the shape counts as an override.
+TEST(ConsoleOutput, TheCursorIsOverriddenOnlyWhereTheShapeDiffersAndRestoredAfter) {
     struct Case {
-        BOOL visible;
-        BOOL hiddenWhileBusy;
+        BOOL shapeVisible;
+        BOOL wanted;
+        uint32_t overridden;
     };
-    for (const Case& c : {Case{TRUE, FALSE}, Case{FALSE, FALSE}}) {
-        SCOPED_TRACE(c.visible);
+    for (const Case& c :
+         {Case{TRUE, FALSE, 1}, Case{FALSE, FALSE, 0}, Case{FALSE, TRUE, 1}, Case{TRUE, TRUE, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.shapeVisible << " " << c.wanted);
         HANDLE buffer = MakeScreenBuffer(6, 3);
-        ConsoleOutput.CursorShape = CONSOLE_CURSOR_INFO{25, c.visible};
+        ConsoleOutput.CursorShape = CONSOLE_CURSOR_INFO{25, c.shapeVisible};
         SetConsoleCursorInfo(buffer, &ConsoleOutput.CursorShape);
 
-        HideCursorWhileBusy();
-        EXPECT_EQ(CursorInfoOf(buffer).bVisible, c.hiddenWhileBusy);
+        OverrideCursorVisibility(c.wanted);
+        EXPECT_EQ(CursorInfoOf(buffer).bVisible, c.wanted);
         EXPECT_EQ(CursorInfoOf(buffer).dwSize, 25u);
-        EXPECT_EQ(ConsoleOutput.CursorOverridden, c.visible ? 1u : 0u);
-        EXPECT_EQ(ConsoleOutput.CursorShape.bVisible, c.visible);
+        EXPECT_EQ(ConsoleOutput.CursorOverridden, c.overridden);
+        EXPECT_EQ(ConsoleOutput.CursorShape.bVisible, c.shapeVisible);
 
         RestoreCursor();
-        EXPECT_EQ(CursorInfoOf(buffer).bVisible, c.visible);
+        EXPECT_EQ(CursorInfoOf(buffer).bVisible, c.shapeVisible);
         EXPECT_EQ(ConsoleOutput.CursorOverridden, 0u);
 
         ClearScreen(); // hides and restores around the fill
-        EXPECT_EQ(CursorInfoOf(buffer).bVisible, c.visible);
+        EXPECT_EQ(CursorInfoOf(buffer).bVisible, c.shapeVisible);
         EXPECT_EQ(CursorInfoOf(buffer).dwSize, 25u);
         EXPECT_EQ(ConsoleOutput.CursorOverridden, 0u);
         CloseHandle(buffer);

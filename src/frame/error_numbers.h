@@ -1,0 +1,26 @@
+// The program's error numbers: what a failing operation hands to RecordFailure. Numbers from
+// FirstFatalError on end the process at once.
+#pragma once
+
+#include "frame/error_state.h"
+
+constexpr ErrorNumberValue InvalidArgumentError = 5;
+constexpr ErrorNumberValue OutOfMemoryError = 7;
+constexpr ErrorNumberValue InternalError = 51; // also what a failure without a number records
+constexpr ErrorNumberValue BadFileNumberError = 52;
+constexpr ErrorNumberValue FileNotFoundError = 53;
+constexpr ErrorNumberValue BadFileModeError = 54; // read from an output file, or written to input
+constexpr ErrorNumberValue FileAlreadyOpenError = 55;
+constexpr ErrorNumberValue FileAlreadyExistsError = 58;
+constexpr ErrorNumberValue DiskFullError = 61;
+constexpr ErrorNumberValue InputPastEndError = 62;
+constexpr ErrorNumberValue BadFileNameError = 64; // empty, a pattern, or too long
+constexpr ErrorNumberValue TooManyFilesError = 67;
+constexpr ErrorNumberValue DeviceUnavailableError = 68;
+constexpr ErrorNumberValue PermissionDeniedError = 70; // no access, read-only, or in use
+constexpr ErrorNumberValue DiskNotReadyError = 71;
+constexpr ErrorNumberValue DiskMediaError = 72;
+constexpr ErrorNumberValue RenameAcrossDrivesError = 74;
+constexpr ErrorNumberValue PathFileAccessError = 75; // every failure without a number of its own
+constexpr ErrorNumberValue PathNotFoundError = 76;
+constexpr ErrorNumberValue FirstFatalError = 241;
