@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,11 @@ class TempFolderTest : public testing::Test {
     void SetUp() override {
         const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
         static std::atomic<int> serial{0};
+        // Another build's tests may run beside these (one machine, several work trees): each
+        // process has folders of its own.
+        static const std::string process = std::to_string(std::random_device{}());
         std::string leaf = std::string("calltrim-") + test->test_suite_name() + "-" + test->name() +
-                           "-" + std::to_string(serial++);
+                           "-" + process + "-" + std::to_string(serial++);
         for (char& c : leaf) {
             if (c == '/') c = '-';
         }
