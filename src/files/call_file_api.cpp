@@ -25,12 +25,13 @@ DWORD EndFileApiCall(FileApiCall call) {
     return code;
 }
 
-HANDLE CallCreateFile(LPCWSTR name, DWORD access, DWORD creation, ErrorNumberValue* error) {
+HANDLE CallCreateFile(LPCWSTR name, DWORD access, DWORD share, DWORD creation,
+                      ErrorNumberValue* error) {
     // Inheritable, no security descriptor.
     SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     FileApiCall begun = BeginFileApiCall();
     HANDLE handle =
-        CreateFileW(name, access, 0, &security, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(name, access, share, &security, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD code = EndFileApiCall(begun);
     *error = handle == INVALID_HANDLE_VALUE ? ErrorNumberForCode(code) : 0;
     return handle;

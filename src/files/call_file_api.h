@@ -29,4 +29,5 @@ template <class Call> auto CallFileApi(ErrorNumberValue* error, Call call) {
 
 // CreateFileW, judged by its handle alone: a valid handle is success even with a last-error
 // code beside it (ERROR_ALREADY_EXISTS for an existing file).
-HANDLE CallCreateFile(LPCWSTR name, DWORD access, DWORD creation, ErrorNumberValue* error);
+HANDLE CallCreateFile(LPCWSTR name, DWORD access, DWORD share, DWORD creation,
+                      ErrorNumberValue* error);

@@ -3,6 +3,7 @@
 
 #include "files/spin_lock.h"
 #include "files/text_files.h"
+#include "frame/error_state.h"
 #include "platform/win32.h"
 
 #include <atomic>
@@ -12,9 +13,12 @@ constexpr uint16_t DiskFile = 1;  // GetFileType said FILE_TYPE_DISK
 constexpr uint16_t OtherFile = 2; // anything else
 constexpr uint8_t InputMode = 1;
 constexpr uint8_t OutputMode = 2;
-// Access in the low bits (0 read, 1 write), sharing above them (0x10: nobody else may open).
-constexpr uint8_t ReadExclusive = 0x10;
-constexpr uint8_t WriteExclusive = 0x11;
+// Access in the low bit (0 read, 1 write), sharing above it (0x10: nobody else may open the
+// file while it is open here). What the open asks CreateFileW for.
+constexpr uint8_t WriteAccess = 0x01;
+constexpr uint8_t NoSharing = 0x10;
+constexpr uint8_t ReadExclusive = NoSharing;
+constexpr uint8_t WriteExclusive = NoSharing | WriteAccess;
 
 constexpr uint32_t InputBlockSize = 128; // bytes per read
 constexpr size_t FileNameCapacity = 255; // UTF-16 units of a name given to CreateFileW
@@ -27,8 +31,8 @@ struct OpenFileRecord {
     uint8_t Mode = 0;
     uint8_t Access = 0;
     WCHAR Name[FileNameCapacity + 1] = {}; // as passed to CreateFileW, zero-terminated
-    uint64_t Base = 0;         // input: file offset of Buffer[0]; output: bytes written so far
-    uint32_t RecordLength = 0; // 128 for input; 1 for output, which reads nothing
+    uint64_t Base = 0;                     // input: file offset of Buffer[0]; output: unused (0)
+    uint32_t RecordLength = 0; // bytes per read: 128 for input; 1 for output, which reads nothing
     uint32_t Position = 0;     // input: index of the next unread byte in Buffer
     uint32_t Count = 0;        // input: valid bytes in Buffer
     uint8_t Buffer[InputBlockSize] = {};
@@ -51,3 +55,8 @@ OpenFileRecord* FindOpenFile(FileNumber number);
 void AddOpenFile(OpenFileRecord* record);
 // Takes the number's record out of the table and hands it over, or nullptr when not open.
 OpenFileRecord* TakeOutOpenFile(FileNumber number);
+
+// Reads the block after the buffer's bytes into an input file's buffer: the file positioned
+// explicitly at Base + Position, then RecordLength bytes read (text_file_reading.cpp). Count is
+// 0 at the end of the file, and for a file that is not on a disk.
+ErrorNumberValue ReadNextBlock(OpenFileRecord& file);

@@ -16,7 +16,6 @@ void WriteBytes(FileNumber number, const char* bytes, DWORD length) {
     ErrorNumberValue error = 0;
     DWORD written = 0;
     CallFileApi(&error, [&] { return WriteFile(file->Handle, bytes, length, &written, nullptr); });
-    file->Base += written;
     if (error == 0 && written < length) error = DiskFullError; // a short write
     if (error != 0) RecordFailure(error);
 }

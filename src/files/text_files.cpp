@@ -20,19 +20,11 @@ bool IsUsableFileName(const WideText& name) {
 // Input: the first block is read. Output: an existing file is emptied before anything is
 // written. Either way the file is positioned at its start explicitly.
 ErrorNumberValue PrepareDiskFile(OpenFileRecord* file) {
+    if (file->Mode == InputMode) return ReadNextBlock(*file); // Base and Position are 0
     ErrorNumberValue error = 0;
     LONG high = 0;
     CallFileApi(&error, [&] { return SetFilePointer(file->Handle, 0, &high, FILE_BEGIN); });
-    if (error != 0) return error;
-    if (file->Mode == OutputMode) {
-        CallFileApi(&error, [&] { return SetEndOfFile(file->Handle); });
-        return error;
-    }
-    DWORD count = 0;
-    CallFileApi(&error, [&] {
-        return ReadFile(file->Handle, file->Buffer, InputBlockSize, &count, nullptr);
-    });
-    file->Count = error == 0 ? count : 0;
+    if (error == 0) CallFileApi(&error, [&] { return SetEndOfFile(file->Handle); });
     return error;
 }
 
@@ -40,10 +32,11 @@ ErrorNumberValue PrepareDiskFile(OpenFileRecord* file) {
 // open and the error number comes back.
 ErrorNumberValue OpenIntoTable(OpenFileRecord* file) {
     ErrorNumberValue error = 0;
-    DWORD access = file->Mode == InputMode ? GENERIC_READ : GENERIC_WRITE;
+    DWORD access = (file->Access & WriteAccess) != 0 ? GENERIC_WRITE : GENERIC_READ;
+    DWORD share = (file->Access & NoSharing) != 0 ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
     DWORD creation = file->Mode == InputMode ? OPEN_EXISTING : OPEN_ALWAYS;
     AddOpenFile(file);
-    file->Handle = CallCreateFile(file->Name, access, creation, &error);
+    file->Handle = CallCreateFile(file->Name, access, share, creation, &error);
     if (error == 0) {
         ErrorNumberValue ignored = 0; // the file type is taken whatever the last-error code says
         DWORD type = CallFileApi(&ignored, [&] { return GetFileType(file->Handle); });
