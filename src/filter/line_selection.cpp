@@ -1,5 +1,5 @@
-// The selection rule: a line that holds "CQ " + call sign is emptied first, so it is never
-// selected; what is left is selected when it holds the call sign.
+// The selection rule: a line is selected when it holds the call sign and does not hold
+// "CQ " + call sign anywhere (such a line counts as emptied, and an empty line holds nothing).
 #include "filter/line_selection.h"
 
 #include "filter/text_operations.h"
@@ -8,5 +8,5 @@
 // line of a log lacks the call sign, so one search settles it.
 bool IsLineSelected(const Text& logLine, const Text& callSign, const Text& cqMarker) {
     if (FindText(logLine, callSign) == 0) return false;
-    return FindText(logLine, cqMarker) == 0; // the emptied line holds nothing
+    return FindText(logLine, cqMarker) == 0;
 }

@@ -1,9 +1,11 @@
 #include "files/call_file_api.h"
 #include "files/error_table.h"
+#include "frame/error_numbers.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 TEST(ErrorTable, TurnsEachLastErrorCodeIntoItsNumber) {
     const std::map<DWORD, ErrorNumberValue> listed = {
@@ -52,4 +54,15 @@ TEST(CallFileApi, SuppressesErrorBoxesForTheCallOnly) {
     });
     EXPECT_EQ(during, static_cast<UINT>(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX));
     EXPECT_EQ(SetErrorMode(0), 0u); // the earlier mode is back
+}
+
+// What the run cannot go on from: only the codes that say the system's own memory is damaged
+// map to a number that ends the process; a missing, held or unreadable file never does.
+TEST(ErrorTable, OnlyDamagedSystemMemoryEndsTheRun) {
+    std::vector<DWORD> fatal;
+    for (DWORD code = 0; code < 20000; ++code) {
+        if (ErrorNumberForCode(code) >= FirstFatalError) fatal.push_back(code);
+    }
+    EXPECT_EQ(fatal, (std::vector<DWORD>{ERROR_ARENA_TRASHED, ERROR_INVALID_BLOCK,
+                                         ERROR_BAD_ENVIRONMENT}));
 }

@@ -4,6 +4,7 @@
 
 #include "console/console_output.h"
 #include "console/keyboard_input.h"
+#include "unit/us_keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -134,28 +135,12 @@ inline void Press(HANDLE keys, const std::vector<Key>& sequence) {
     Push(keys, records);
 }
 
-// The scan code of a US keyboard for the characters the tests type.
-inline WORD ScanCodeOf(char c) {
-    static const char* const rows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    static const WORD firstCode[] = {0x02, 0x10, 0x1E, 0x2C};
-    char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    for (int r = 0; r < 4; r++) {
-        std::string row = rows[r];
-        size_t at = row.find(lower);
-        if (at != std::string::npos) return static_cast<WORD>(firstCode[r] + at);
-    }
-    if (c == ' ') return 0x39;
-    if (c == ',') return 0x33;
-    if (c == '"') return 0x28;
-    return 0;
-}
-
 inline std::vector<Key> Typed(const std::string& text) {
     std::vector<Key> keys;
     for (char c : text) {
         DWORD state = (c >= 'A' && c <= 'Z') || c == '"' ? SHIFT_PRESSED : 0;
-        keys.push_back(
-            Key{static_cast<WCHAR>(static_cast<unsigned char>(c)), ScanCodeOf(c), state});
+        keys.push_back(Key{static_cast<WCHAR>(static_cast<unsigned char>(c)),
+                           ScanCodeOf(static_cast<unsigned char>(c)), state});
     }
     return keys;
 }

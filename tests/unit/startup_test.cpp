@@ -75,8 +75,10 @@ TEST(StartUp, ScreenOutputGoesToStandardOutputOnlyWhenThatIsAConsole) {
         SetUpConsole();
         HANDLE expected = c.outputIsConsole ? output : error;
         EXPECT_EQ(ConsoleOutput.OutputHandle, expected);
+        // With both redirected, the output handle is a file, which has no console mode.
         DWORD mode = 0;
-        if (GetConsoleMode(expected, &mode)) {
+        if (c.outputIsConsole || c.errorIsConsole) {
+            EXPECT_TRUE(GetConsoleMode(expected, &mode));
             EXPECT_EQ(mode, ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT);
         }
         EXPECT_NE(KeyboardHandle, INVALID_HANDLE_VALUE);

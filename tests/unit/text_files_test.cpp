@@ -63,21 +63,21 @@ TEST_F(TextFiles, FramesLinesAtCrCrLfAndTheEnd) {
          std::string(127, 'a') + "\r\n\r\nb",
          {std::string(127, 'a'), "", "b"}},
         {"a 300-byte line", std::string(300, 'x'), {std::string(300, 'x')}},
-        {"control bytes then CR in one eight-byte stretch",
-         "0123456789ab\t\ncd\rEF\r\n",
-         {"0123456789ab\t\ncd", "EF"}},
-        {"0x1A after a tab in one eight-byte stretch",
-         "0123456789\tab\x1A"
+        {"control bytes then CR in one sixteen-byte stretch",
+         "01234\t\ncd\rEF\r\n",
+         {"01234\t\ncd", "EF"}},
+        {"0x1A after a tab in one sixteen-byte stretch",
+         "0123\tab\x1A"
          "cdefghijklmn\r\n",
-         {"0123456789\tab"}},
+         {"0123\tab"}},
         {"high bytes are text",
          "\xE9\x8D\xFF\x9A\x81\x8D\x9A\xE9\x8D\r\n",
          {"\xE9\x8D\xFF\x9A\x81\x8D\x9A\xE9\x8D"}},
-        {"lines around the 256-byte pieces",
-         std::string(255, 'a') + "\r\n" + std::string(256, 'b') + "\r\n" + std::string(257, 'c') +
-             "\r\n" + std::string(512, 'd'),
-         {std::string(255, 'a'), std::string(256, 'b'), std::string(257, 'c'),
-          std::string(512, 'd')}},
+        {"lines shorter than, as long as and longer than a block, over several blocks",
+         std::string(127, 'a') + "\r\n" + std::string(128, 'b') + "\r\n" + std::string(129, 'c') +
+             "\r\n" + std::string(385, 'd'),
+         {std::string(127, 'a'), std::string(128, 'b'), std::string(129, 'c'),
+          std::string(385, 'd')}},
     };
     for (const Case& c : cases) {
         Text name = Name("ALL.TXT");

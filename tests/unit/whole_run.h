@@ -7,6 +7,7 @@
 #include "filter/filter_run.h"
 
 #include "unit/temp_folder.h"
+#include "unit/us_keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace whole_run {
 
 inline const std::string Log = "231027_101500  14.074 Rx FT8 -10 0.1 1234 K1ABC W1XYZ FN42\r\n"
                                "231027_101515  14.074 Rx FT8 -12 0.1 1500 CQ K1ABC FN42\r\n"
@@ -38,10 +37,6 @@ inline INPUT_RECORD KeyEvent(WCHAR character, WORD virtualKey, WORD scanCode, BO
     record.Event.KeyEvent.uChar.UnicodeChar = character;
     return record;
 }
-
-} // namespace whole_run
-
-using namespace whole_run;
 
 class WholeRun : public TempFolderTest {
   protected:
@@ -99,7 +94,7 @@ class WholeRun : public TempFolderTest {
             char16_t c = character;
             WORD virtualKey = c == u'\r' ? WORD{VK_RETURN}
                                          : static_cast<WORD>(c >= u'a' && c <= u'z' ? c - 32 : c);
-            WORD scanCode = c == u'\r' ? 0x1C : 0x10;
+            WORD scanCode = ScanCodeOf(c);
             records.push_back(KeyEvent(character, virtualKey, scanCode, TRUE));
             records.push_back(KeyEvent(character, virtualKey, scanCode, FALSE));
         }
