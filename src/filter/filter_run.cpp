@@ -12,6 +12,7 @@
 #include "files/file_names.h"
 #include "files/text_files.h"
 #include "filter/line_selection.h"
+#include "filter/read_progress.h"
 #include "filter/text_operations.h"
 #include "frame/error_state.h"
 
@@ -44,13 +45,18 @@ bool CopySelectedLines(const Text& callSign, const Text& cqMarker, const ErrorSt
 
     mark = errors.FailureCount; // with a missing log, the first end-of-file test records 53
     Text logLine;
+    ReadProgress progress;
+    BeginReadProgress(progress, LogFileNumber);
     while (!AtEndOfFile(LogFileNumber)) {
         ReadTextLine(LogFileNumber, logLine);
-        if (!IsLineSelected(logLine, callSign, cqMarker)) continue;
+        bool selected = IsLineSelected(logLine, callSign, cqMarker);
+        CountLogLine(progress, selected);
+        if (!selected) continue;
         WriteTextLine(CopyFileNumber, logLine);
         PrintText(logLine);
         PrintLineEnd();
     }
+    EndReadProgress(progress);
     // Bytes after a 0x1A are never read; replacing the log by the copy would drop them.
     bool loopWentThrough = WentThrough(errors, mark) && !StoppedAtEndMarker(LogFileNumber);
 

@@ -1,6 +1,7 @@
 // RecordFailure and the error state it writes to.
 #include "frame/error_state.h"
 
+#include "console/console_title.h"
 #include "platform/win32.h"
 
 namespace {
@@ -17,5 +18,8 @@ void RecordFailure(ErrorNumberValue number) {
         attachedState->ErrorNumber = number;
         attachedState->FailureCount++;
     }
-    if (number >= 241) ExitProcess(255); // fatal: nothing shown, nothing closed
+    if (number >= 241) { // fatal: nothing shown, nothing closed; the title the console had back
+        RestoreConsoleTitle();
+        ExitProcess(255);
+    }
 }
