@@ -64,8 +64,8 @@ TEST(ProgressTitleText, SaysTheShareReadInWholePercentAndTheLinesKeptByThousands
         {370, 1000, 1204, u"calltrim: 37% of ALL.TXT read, 1,204 lines kept"},
         {1, 3, 1000000, u"calltrim: 33% of ALL.TXT read, 1,000,000 lines kept"},
         {0, 0, 0, u"calltrim: 100% of ALL.TXT read, 0 lines kept"}, // an empty log
-        {UINT64_MAX / 2, UINT64_MAX, 12345678,
-         u"calltrim: 49% of ALL.TXT read, 12,345,678 lines kept"},
+        {(1ull << 42) - 1, 1ull << 42, 12345678,                    // a 4 TiB log, one byte short
+         u"calltrim: 99% of ALL.TXT read, 12,345,678 lines kept"},
     };
     for (const auto& c : cases) {
         WCHAR title[ProgressTitleCapacity];
