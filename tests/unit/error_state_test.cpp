@@ -1,5 +1,8 @@
 #include "frame/error_state.h"
 
+#include "console/console_title.h"
+#include "filter/text.h"
+
 #include <gtest/gtest.h>
 
 TEST(RecordFailure, KeepsTheLatestNumberAndCountsEveryFailure) {
@@ -26,6 +29,22 @@ TEST(RecordFailureDeathTest, FatalNumbersEndTheProcessWith255) {
                     testing::ExitedWithCode(255), "")
             << number;
     }
+}
+
+// On Windows the dying process is a second process on this test's console, so the title read
+// afterwards is the one it left behind.
+TEST(RecordFailureDeathTest, AFatalNumberPutsTheConsoleTitleBackFirst) {
+    AllocConsole();
+    ASSERT_TRUE(SetConsoleTitleW(u"operator's console"));
+    EXPECT_EXIT(
+        {
+            ShowConsoleTitle(u"calltrim: 37% of ALL.TXT read, 1,204 lines kept");
+            RecordFailure(241);
+        },
+        testing::ExitedWithCode(255), "");
+    WCHAR title[64] = {};
+    GetConsoleTitleW(title, 64);
+    EXPECT_EQ(WideText(title), u"operator's console");
 }
 
 TEST(RecordFailure, NumbersBelow241LetTheRunGoOn) {
