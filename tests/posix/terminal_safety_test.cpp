@@ -206,6 +206,14 @@ TEST_F(RunInTerminal, EveryWayOutOfARunPutsTheTerminalSettingsBack) {
         if (pushes > 0) {
             EXPECT_GT(output.rfind("\x1b[23;0t"), output.rfind("\x1b]0;"));
         }
+        // Where the program ends by itself, it puts the title back itself, before the
+        // stand-in restores the terminal on the way out of the process (ESC [ 0 m ...).
+        if (pushes > 0 && c.signal == 0) {
+            EXPECT_LT(output.rfind("\x1b[23;0t"), output.rfind("\x1b[0m\x1b[?25h"));
+        }
+        if (std::string(c.argument) == "fatal-on-copy-close") {
+            EXPECT_EQ(pushes, 1u) << "the title was shown before the fatal error";
+        }
     }
 }
 
