@@ -22,7 +22,7 @@ size_t AppendGroupedNumber(WCHAR* title, size_t at, uint64_t number) {
     } while (number > 0);
     for (size_t i = count; i > 0; i--) {
         title[at++] = static_cast<WCHAR>(digits[i - 1]);
-        if (i > 1 && (i - 1) % 3 == 0) title[at++] = u',';
+        if (i > 1 && (i - 1) % 3 == 0) title[at++] = static_cast<WCHAR>(',');
     }
     return at;
 }

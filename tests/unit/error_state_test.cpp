@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 TEST(RecordFailure, KeepsTheLatestNumberAndCountsEveryFailure) {
     ErrorState state;
     AttachErrorState(&state);
@@ -31,20 +33,25 @@ TEST(RecordFailureDeathTest, FatalNumbersEndTheProcessWith255) {
     }
 }
 
+// UTF-16 literals as the platform's WCHAR text (wchar_t on Windows).
+WideText Units(std::u16string_view text) {
+    return WideText(text.begin(), text.end());
+}
+
 // On Windows the dying process is a second process on this test's console, so the title read
 // afterwards is the one it left behind.
 TEST(RecordFailureDeathTest, AFatalNumberPutsTheConsoleTitleBackFirst) {
     AllocConsole();
-    ASSERT_TRUE(SetConsoleTitleW(u"operator's console"));
+    ASSERT_TRUE(SetConsoleTitleW(Units(u"operator's console").c_str()));
     EXPECT_EXIT(
         {
-            ShowConsoleTitle(u"calltrim: 37% of ALL.TXT read, 1,204 lines kept");
+            ShowConsoleTitle(Units(u"calltrim: 37% of ALL.TXT read, 1,204 lines kept").c_str());
             RecordFailure(241);
         },
         testing::ExitedWithCode(255), "");
     WCHAR title[64] = {};
     GetConsoleTitleW(title, 64);
-    EXPECT_EQ(WideText(title), u"operator's console");
+    EXPECT_EQ(WideText(title), Units(u"operator's console"));
 }
 
 TEST(RecordFailure, NumbersBelow241LetTheRunGoOn) {

@@ -9,12 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 constexpr FileNumber Log = 1;
-const WideText TitleBefore = u"operator's console";
+
+// UTF-16 literals as the platform's WCHAR text (wchar_t on Windows).
+WideText Units(std::u16string_view text) {
+    return WideText(text.begin(), text.end());
+}
+
+const WideText TitleBefore = Units(u"operator's console");
 
 WideText ConsoleTitle() {
     WCHAR title[1024] = {};
@@ -70,7 +77,7 @@ TEST(ProgressTitleText, SaysTheShareReadInWholePercentAndTheLinesKeptByThousands
     for (const auto& c : cases) {
         WCHAR title[ProgressTitleCapacity];
         FormatProgressTitle(c.read, c.size, c.kept, title);
-        EXPECT_EQ(WideText(title), WideText(c.title)) << c.read << " of " << c.size;
+        EXPECT_EQ(WideText(title), Units(c.title)) << c.read << " of " << c.size;
     }
 }
 
@@ -111,14 +118,14 @@ TEST_F(ReadProgressTitle, FollowsTheReadingAtMostOnceAnIntervalAndEndsAtTheWhole
     }
     EXPECT_EQ(changes, 3000 / 250); // the last interval ends with the last line
     EndReadProgress(progress);
-    EXPECT_EQ(ConsoleTitle(), u"calltrim: 100% of ALL.TXT read, 1,000 lines kept");
+    EXPECT_EQ(ConsoleTitle(), Units(u"calltrim: 100% of ALL.TXT read, 1,000 lines kept"));
     EXPECT_EQ(Errors.FailureCount, 0u); // progress never records a failure
 
     RestoreConsoleTitle();
     EXPECT_EQ(ConsoleTitle(), TitleBefore);
-    SetConsoleTitleW(u"changed by someone else");
+    SetConsoleTitleW(Units(u"changed by someone else").c_str());
     RestoreConsoleTitle(); // once only
-    EXPECT_EQ(ConsoleTitle(), u"changed by someone else");
+    EXPECT_EQ(ConsoleTitle(), Units(u"changed by someone else"));
 }
 
 // Figures that have not changed are not set again, even when the title was changed meanwhile.
@@ -127,9 +134,9 @@ TEST_F(ReadProgressTitle, SetsTheTitleOnlyWhenItsTextChanges) {
     OpenTextInput(Log, Name("ALL.TXT"));
     ReadProgress progress;
     BeginReadProgress(progress, Log);
-    SetConsoleTitleW(u"someone else's title");
+    SetConsoleTitleW(Units(u"someone else's title").c_str());
     CheckReadProgress(progress, progress.LastChange + 10 * TitleInterval);
-    EXPECT_EQ(ConsoleTitle(), u"someone else's title");
+    EXPECT_EQ(ConsoleTitle(), Units(u"someone else's title"));
     Text line;
     ReadTextLine(Log, line);
     CheckReadProgress(progress, progress.LastChange + 10 * TitleInterval);
