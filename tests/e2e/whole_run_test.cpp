@@ -460,8 +460,9 @@ std::string TestNameOf(const testing::TestParamInfo<Target>& info) {
 
 // While the log is read the title says how far the run is; however the run ends, the title the
 // terminal had before is back. The native program pushes the terminal's title before its first
-// title and pops it on the way out; Wine's console sets the title that GetConsoleTitleW gave
-// at the start again.
+// title and pops it on the way out. Wine's console knows nothing of the terminal's title: it
+// reports an empty console title at the start, and sends that (an empty title) when the
+// program puts it back, so under Wine the check is that no progress title is left.
 TEST_P(WholeRun, EveryWayOutOfTheRunPutsTheTerminalsTitleBack) {
     const std::string ShellTitle = "w2xyz@shack: ~";
     const std::string LastFigures = "calltrim: 100% of ALL.TXT read, 5 lines kept";
