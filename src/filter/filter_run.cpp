@@ -45,18 +45,17 @@ bool CopySelectedLines(const Text& callSign, const Text& cqMarker, const ErrorSt
 
     mark = errors.FailureCount; // with a missing log, the first end-of-file test records 53
     Text logLine;
-    ReadProgress progress;
-    BeginReadProgress(progress, LogFileNumber);
+    BeginReadProgress(LogFileNumber);
     while (!AtEndOfFile(LogFileNumber)) {
         ReadTextLine(LogFileNumber, logLine);
-        bool selected = IsLineSelected(logLine, callSign, cqMarker);
-        CountLogLine(progress, selected);
-        if (!selected) continue;
+        CountLineRead();
+        if (!IsLineSelected(logLine, callSign, cqMarker)) continue;
+        CountLineKept();
         WriteTextLine(CopyFileNumber, logLine);
         PrintText(logLine);
         PrintLineEnd();
     }
-    EndReadProgress(progress);
+    EndReadProgress();
     // Bytes after a 0x1A are never read; replacing the log by the copy would drop them.
     bool loopWentThrough = WentThrough(errors, mark) && !StoppedAtEndMarker(LogFileNumber);
 

@@ -3,6 +3,8 @@
 
 #include "console/console_title.h"
 
+ReadProgress LogProgress;
+
 namespace {
 
 // Appends the ASCII text at `at`; returns the position after it.
@@ -64,18 +66,19 @@ void FormatProgressTitle(uint64_t bytesRead, uint64_t size, uint64_t linesKept,
     title[at] = 0;
 }
 
-void BeginReadProgress(ReadProgress& progress, FileNumber log) {
-    progress = ReadProgress{};
-    progress.File = log;
-    progress.Active = InputFileSize(log, &progress.Size);
-    if (progress.Active) ShowProgress(progress, GetTickCount());
+void BeginReadProgress(FileNumber log) {
+    LogProgress = ReadProgress{};
+    LogProgress.File = log;
+    LogProgress.Active = InputFileSize(log, &LogProgress.Size);
+    if (LogProgress.Active) ShowProgress(LogProgress, GetTickCount());
 }
 
-void CheckReadProgress(ReadProgress& progress, DWORD now) {
-    progress.LinesUntilCheck = LinesPerCheck;
-    if (progress.Active && now - progress.LastChange >= TitleInterval) ShowProgress(progress, now);
+void CheckReadProgress(DWORD now) {
+    LogProgress.LinesUntilCheck = LinesPerCheck;
+    if (LogProgress.Active && now - LogProgress.LastChange >= TitleInterval)
+        ShowProgress(LogProgress, now);
 }
 
-void EndReadProgress(ReadProgress& progress) {
-    if (progress.Active) ShowProgress(progress, GetTickCount());
+void EndReadProgress() {
+    if (LogProgress.Active) ShowProgress(LogProgress, GetTickCount());
 }

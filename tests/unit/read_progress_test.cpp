@@ -94,8 +94,8 @@ TEST_F(ReadProgressTitle, FollowsTheReadingAtMostOnceAnIntervalAndEndsAtTheWhole
     }
     WriteFileBytes(Name("ALL.TXT"), log);
     OpenTextInput(Log, Name("ALL.TXT"));
-    ReadProgress progress;
-    BeginReadProgress(progress, Log);
+    BeginReadProgress(Log);
+    ReadProgress& progress = LogProgress;
     EXPECT_EQ(ConsoleTitle(), ExpectedTitle(0, log.size(), 0));
 
     const DWORD start = progress.LastChange;
@@ -107,8 +107,8 @@ TEST_F(ReadProgressTitle, FollowsTheReadingAtMostOnceAnIntervalAndEndsAtTheWhole
     for (DWORD now = start + 1; !AtEndOfFile(Log); now++) {
         ReadTextLine(Log, line);
         read += line.size() + 2;
-        progress.LinesKept += line.find("K1ABC") != Text::npos;
-        CheckReadProgress(progress, now);
+        if (line.find("K1ABC") != Text::npos) CountLineKept();
+        CheckReadProgress(now);
         if (ConsoleTitle() == shown) continue;
         shown = ConsoleTitle();
         changes++;
@@ -117,7 +117,7 @@ TEST_F(ReadProgressTitle, FollowsTheReadingAtMostOnceAnIntervalAndEndsAtTheWhole
         lastChange = now;
     }
     EXPECT_EQ(changes, 3000 / 250); // the last interval ends with the last line
-    EndReadProgress(progress);
+    EndReadProgress();
     EXPECT_EQ(ConsoleTitle(), Units(u"calltrim: 100% of ALL.TXT read, 1,000 lines kept"));
     EXPECT_EQ(Errors.FailureCount, 0u); // progress never records a failure
 
@@ -132,24 +132,24 @@ TEST_F(ReadProgressTitle, FollowsTheReadingAtMostOnceAnIntervalAndEndsAtTheWhole
 TEST_F(ReadProgressTitle, SetsTheTitleOnlyWhenItsTextChanges) {
     WriteFileBytes(Name("ALL.TXT"), std::string(5000, 'x') + "\r\n" + std::string(5000, 'y'));
     OpenTextInput(Log, Name("ALL.TXT"));
-    ReadProgress progress;
-    BeginReadProgress(progress, Log);
+    BeginReadProgress(Log);
+    ReadProgress& progress = LogProgress;
     SetConsoleTitleW(Units(u"someone else's title").c_str());
-    CheckReadProgress(progress, progress.LastChange + 10 * TitleInterval);
+    CheckReadProgress(progress.LastChange + 10 * TitleInterval);
     EXPECT_EQ(ConsoleTitle(), Units(u"someone else's title"));
     Text line;
     ReadTextLine(Log, line);
-    CheckReadProgress(progress, progress.LastChange + 10 * TitleInterval);
+    CheckReadProgress(progress.LastChange + 10 * TitleInterval);
     EXPECT_EQ(ConsoleTitle(), ExpectedTitle(5002, 10002, 0));
 }
 
 TEST_F(ReadProgressTitle, AMissingLogShowsNoProgress) {
     OpenTextInput(Log, Name("ALL.TXT"));
     ASSERT_EQ(Errors.ErrorNumber, 53);
-    ReadProgress progress;
-    BeginReadProgress(progress, Log);
-    CheckReadProgress(progress, progress.LastChange + 10 * TitleInterval);
-    EndReadProgress(progress);
+    BeginReadProgress(Log);
+    ReadProgress& progress = LogProgress;
+    CheckReadProgress(progress.LastChange + 10 * TitleInterval);
+    EndReadProgress();
     EXPECT_EQ(ConsoleTitle(), TitleBefore);
     RestoreConsoleTitle();
     EXPECT_EQ(ConsoleTitle(), TitleBefore);
