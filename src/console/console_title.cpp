@@ -2,26 +2,25 @@
 // back on every way out that the program itself takes (the exit sequence, a fatal error).
 #include "console/console_title.h"
 
-#include "filter/text.h"
+#include <cstdint>
 
 namespace {
 
-// A console title is shorter than 64 KiB, so this buffer always holds it whole.
+// A console title is shorter than 64 KiB, so this buffer always holds it whole. It is static:
+// keeping the title needs no memory that might not be had.
 constexpr DWORD TitleCapacity = 32768;
 
 enum class TitleState : uint8_t { Untouched, Changed, LeftAlone };
 
 TitleState titleState = TitleState::Untouched;
-WideText keptTitle;
+WCHAR keptTitle[TitleCapacity];
 
 // Reads the console's title into keptTitle; false when it cannot be read.
 bool KeepConsoleTitle() {
-    WideText title(TitleCapacity, WCHAR(0));
     SetLastError(ERROR_SUCCESS);
-    DWORD length = GetConsoleTitleW(title.data(), TitleCapacity);
+    DWORD length = GetConsoleTitleW(keptTitle, TitleCapacity);
     if (length == 0 && GetLastError() != ERROR_SUCCESS) return false;
-    title.resize(length);
-    keptTitle.swap(title);
+    keptTitle[length < TitleCapacity ? length : TitleCapacity - 1] = 0;
     return true;
 }
 
@@ -35,6 +34,6 @@ void ShowConsoleTitle(const WCHAR* title) {
 
 void RestoreConsoleTitle() {
     if (titleState != TitleState::Changed) return;
-    SetConsoleTitleW(keptTitle.c_str());
+    SetConsoleTitleW(keptTitle);
     titleState = TitleState::Untouched;
 }
