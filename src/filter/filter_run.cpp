@@ -14,6 +14,7 @@
 #include "files/file_stamps.h"
 #include "files/text_files.h"
 #include "filter/line_selection.h"
+#include "filter/read_progress.h"
 #include "filter/text_operations.h"
 #include "frame/error_numbers.h"
 #include "frame/error_state.h"
@@ -46,13 +47,17 @@ bool WentThrough(const ErrorState& errors, uint32_t mark) {
 
 void CopyLines(const Text& callSign, const Text& cqMarker) {
     Text logLine;
+    BeginReadProgress(LogFileNumber);
     while (!AtEndOfFile(LogFileNumber)) {
         ReadTextLine(LogFileNumber, logLine);
+        CountLineRead();
         if (!IsLineSelected(logLine, callSign, cqMarker)) continue;
+        CountLineKept();
         WriteTextLine(CopyFileNumber, logLine);
         PrintText(logLine);
         PrintLineEnd();
     }
+    EndReadProgress();
 }
 
 // Copies the selected lines into ALL.TMP and shows them. A copy that is to replace the log is

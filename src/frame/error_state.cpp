@@ -2,6 +2,7 @@
 #include "frame/error_state.h"
 #include "frame/error_numbers.h"
 
+#include "console/console_title.h"
 #include "platform/win32.h"
 
 namespace {
@@ -22,5 +23,8 @@ void RecordFailure(ErrorNumberValue number) {
         attachedState->ErrorNumber = number;
         attachedState->FailureCount++;
     }
-    if (number >= FirstFatalError) ExitProcess(255); // fatal: nothing shown, nothing closed
+    if (number >= FirstFatalError) { // fatal: nothing shown, nothing closed; the title back
+        RestoreConsoleTitle();
+        ExitProcess(255);
+    }
 }

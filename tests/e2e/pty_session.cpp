@@ -101,8 +101,36 @@ int OnSetTermProp(VTermProp property, VTermValue* value, void* user) {
     if (property == VTERM_PROP_CURSORVISIBLE) {
         static_cast<PtySession*>(user)->OnCursorVisible(value->boolean != 0);
     }
+    // libvterm 0.1.4 hands over the whole title at once, as a zero-terminated string.
+    if (property == VTERM_PROP_TITLE) {
+        static_cast<PtySession*>(user)->OnTitle(value->string != nullptr ? value->string : "");
+    }
     return 1;
 }
+
+// libvterm keeps no title stack: CSI 22 ; 0 t (push) and CSI 23 ; 0 t (pop) reach this
+// fallback, and the session keeps the stack.
+int OnUnrecognisedCsi(const char* leader, const long args[], int argcount, const char* intermed,
+                      char command, void* user) {
+    bool plain =
+        (leader == nullptr || *leader == '\0') && (intermed == nullptr || *intermed == '\0');
+    if (!plain || command != 't' || argcount < 1) return 0;
+    long which = CSI_ARG(args[0]);
+    long titles = argcount > 1 && !CSI_ARG_IS_MISSING(args[1]) ? CSI_ARG(args[1]) : 0;
+    if ((which != 22 && which != 23) || (titles != 0 && titles != 2)) return 0;
+    static_cast<PtySession*>(user)->OnTitleStack(which == 22);
+    return 1;
+}
+
+const VTermParserCallbacks UnrecognisedCallbacks = {
+    nullptr,           // text
+    nullptr,           // control
+    nullptr,           // escape
+    OnUnrecognisedCsi, // csi
+    nullptr,           // osc
+    nullptr,           // dcs
+    nullptr,           // resize
+};
 
 void OnOutput(const char* bytes, size_t length, void* user) {
     static_cast<PtySession*>(user)->OnTerminalReply(bytes, length);
@@ -207,6 +235,7 @@ bool PtySession::Start(const ProgramRun& run) {
     screen_ = vterm_obtain_screen(vterm_);
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_set_callbacks(screen_, &ScreenCallbacks, this);
+    vterm_screen_set_unrecognised_fallbacks(screen_, &UnrecognisedCallbacks, this);
     vterm_screen_reset(screen_, 1);
     if (!run.ShownBefore.empty()) {
         vterm_input_write(vterm_, run.ShownBefore.data(), run.ShownBefore.size());
@@ -479,4 +508,25 @@ std::string DescribeTerminalSettings(const termios& settings) {
                   settings.c_iflag, settings.c_oflag, settings.c_cflag, settings.c_lflag,
                   settings.c_cc[VMIN], settings.c_cc[VTIME]);
     return text;
+}
+
+// =============================================================================================
+// Title
+// =============================================================================================
+
+void PtySession::OnTitle(std::string title) {
+    titlesSet_.push_back(title);
+    title_ = std::move(title);
+}
+
+void PtySession::OnTitleStack(bool push) {
+    if (push) {
+        titlePushes_++;
+        titleStack_.push_back(title_);
+    } else {
+        titlePops_++;
+        if (titleStack_.empty()) return;
+        title_ = titleStack_.back();
+        titleStack_.pop_back();
+    }
 }

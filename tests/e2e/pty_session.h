@@ -91,6 +91,13 @@ class PtySession {
     bool BoldAt(int row, int column) const;
     std::string TextAt(int row, int column) const;
 
+    // The terminal's title as the program's title sequences left it, with the xterm title stack
+    // (push, pop) played as a terminal plays it, and every title set, in order.
+    const std::string& Title() const { return title_; }
+    const std::vector<std::string>& TitlesSet() const { return titlesSet_; }
+    int TitlePushes() const { return titlePushes_; }
+    int TitlePops() const { return titlePops_; }
+
     int CursorRow() const;
     int CursorColumn() const;
     bool CursorVisible() const { return cursorVisible_; }
@@ -105,6 +112,8 @@ class PtySession {
     void OnScrolledOff(std::string row) { scrollback_.push_back(std::move(row)); }
     void OnCursorVisible(bool visible) { cursorVisible_ = visible; }
     void OnTerminalReply(const char* bytes, size_t length);
+    void OnTitle(std::string title);
+    void OnTitleStack(bool push);
 
   private:
     bool ReadOutput(int timeoutMs);
@@ -121,6 +130,11 @@ class PtySession {
     int columns_ = 0;
     bool cursorVisible_ = true;
     std::vector<std::string> scrollback_;
+    std::string title_;
+    std::vector<std::string> titlesSet_;
+    std::vector<std::string> titleStack_;
+    int titlePushes_ = 0;
+    int titlePops_ = 0;
     termios startSettings_{};
     std::string error_;
 };

@@ -3,6 +3,7 @@
 #include "program_target.h"
 #include "pty_session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -510,6 +511,78 @@ TEST_P(WholeRun, WithoutAnyTerminalTheProgramEndsWith255AndTouchesNoFile) {
 
 std::string TestNameOf(const testing::TestParamInfo<Target>& info) {
     return TargetName(info.param);
+}
+
+// =============================================================================================
+// The console title
+// =============================================================================================
+
+// While the log is read the title says how far the run is; however the run ends, the title the
+// terminal had before is back. The native program pushes the terminal's title before its first
+// title and pops it on the way out. Wine's console knows nothing of the terminal's title: it
+// reports an empty console title at the start, and sends that (an empty title) when the
+// program puts it back, so under Wine the check is that no progress title is left.
+TEST_P(WholeRun, EveryWayOutOfTheRunPutsTheTerminalsTitleBack) {
+    const std::string ShellTitle = "w2xyz@shack: ~";
+    const std::string LastFigures = "calltrim: 100% of ALL.TXT read, 5 lines kept";
+    const struct {
+        const char* way;
+        std::string log;
+        const char* answer;
+        int signal;          // sent at "Press Any Key", when not 0
+        const char* lastKey; // typed at "Press Any Key", when not null
+        int exitCode;
+        bool nativeOnly; // Wine turns no signal into a console event
+    } cases[] = {
+        {"answer N, then a key", WithCrLf(EveningLog), "n", 0, "x", 0, false},
+        {"answer Y", WithCrLf(EveningLog), "y", 0, nullptr, 0, false},
+        {"answer Y, but bytes after a 0x1A keep the log", WithCrLf(EveningLog) + "\x1a" + "more",
+         "y", 0, "x", 0, false},
+        {"Ctrl+Break at Press Any Key, then a key", WithCrLf(EveningLog), "n", SIGQUIT, "x", 0,
+         true},
+        {"the terminal closed at Press Any Key", WithCrLf(EveningLog), "n", SIGHUP, nullptr, 255,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        if (c.nativeOnly && OnWine()) continue;
+        WriteFile("ALL.TXT", c.log);
+        std::error_code ignored;
+        fs::remove(PathOf("ALL.TMP"), ignored);
+        ProgramRun run = Run();
+        run.ShownBefore = "\x1b]0;" + ShellTitle + "\x07";
+        PtySession session;
+        ASSERT_TRUE(session.Start(run)) << session.Error();
+        ASSERT_EQ(session.Title(), ShellTitle);
+        TypeCallSign(session, "k1abc", "k1abc");
+        session.Type(c.answer);
+        if (c.lastKey != nullptr || c.signal != 0) {
+            ASSERT_TRUE(session.WaitForText("Press Any Key")) << session.Dump();
+            // The title keeps the last figures while the run waits for the key.
+            EXPECT_TRUE(session.WaitUntil([&] {
+                return session.Title().rfind("calltrim: ", 0) == 0 &&
+                       session.Title().find(" 5 lines kept") != std::string::npos;
+            })) << session.Title();
+            if (c.signal != 0) kill(session.Pid(), c.signal);
+            if (c.lastKey != nullptr) session.Type(c.lastKey);
+        }
+        EXPECT_EQ(session.WaitForExit(), c.exitCode) << session.Dump();
+        const std::vector<std::string>& titles = session.TitlesSet();
+        EXPECT_NE(std::find_if(titles.begin(), titles.end(),
+                               [](const std::string& t) { return t.rfind("calltrim: ", 0) == 0; }),
+                  titles.end())
+            << "no progress title was shown";
+        if (c.log == WithCrLf(EveningLog)) {
+            EXPECT_NE(std::find(titles.begin(), titles.end(), LastFigures), titles.end());
+        }
+        if (OnWine()) {
+            EXPECT_EQ(session.Title().rfind("calltrim: ", 0), std::string::npos) << session.Title();
+        } else {
+            EXPECT_EQ(session.Title(), ShellTitle);
+            EXPECT_EQ(session.TitlePushes(), 1);
+            EXPECT_EQ(session.TitlePops(), 1);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, WholeRun, testing::ValuesIn(BuiltTargets()), TestNameOf);

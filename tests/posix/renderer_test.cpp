@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -310,6 +312,113 @@ TEST(Renderer, RestoreShowsTheCursorBelowTheOutputOnce) {
 
     posix::RestoreTerminalOutput();
     EXPECT_EQ(terminal.Received(), "");
+}
+
+// TERM as a test needs it while the fake terminal is attached, put back afterwards.
+class TermSetting {
+  public:
+    explicit TermSetting(const char* value) {
+        if (const char* before = std::getenv("TERM")) before_ = before;
+        if (value == nullptr) {
+            unsetenv("TERM");
+        } else {
+            setenv("TERM", value, 1);
+        }
+    }
+    ~TermSetting() {
+        if (before_) {
+            setenv("TERM", before_->c_str(), 1);
+        } else {
+            unsetenv("TERM");
+        }
+    }
+
+  private:
+    std::optional<std::string> before_;
+};
+
+std::u16string ConsoleTitle() {
+    WCHAR title[256] = {};
+    GetConsoleTitleW(title, 256);
+    return title;
+}
+
+TEST(RendererTitle, PushesTheTerminalsTitleOnceSendsEachChangeAndPopsOnRestore) {
+    TermSetting term("xterm-256color");
+    FakeTerminal terminal(3, 10);
+    terminal.Frame();
+    ASSERT_TRUE(SetConsoleTitleW(u"one"));
+    EXPECT_EQ(terminal.Received(), "\x1b[22;0t\x1b]0;one\x07"); // written at once
+    ASSERT_TRUE(SetConsoleTitleW(u"two"));
+    EXPECT_EQ(terminal.Received(), "\x1b]0;two\x07");
+    ASSERT_TRUE(SetConsoleTitleW(u"two"));
+    EXPECT_EQ(terminal.Received(), "");
+    EXPECT_EQ(ConsoleTitle(), u"two");
+    // The empty title is the terminal's own: popped, and pushed again before the next title.
+    ASSERT_TRUE(SetConsoleTitleW(u""));
+    EXPECT_EQ(terminal.Received(), "\x1b[23;0t");
+    ASSERT_TRUE(SetConsoleTitleW(u"three"));
+    EXPECT_EQ(terminal.Received(), "\x1b[22;0t\x1b]0;three\x07");
+
+    posix::RestoreTerminalOutput();
+    std::string restored = terminal.Received();
+    EXPECT_EQ(Count(Parse(restored).sequences, "\x1b[23;0t"), 1) << restored;
+    EXPECT_TRUE(SetConsoleTitleW(u"after the restore"));
+    EXPECT_EQ(terminal.Received(), "");
+}
+
+TEST(RendererTitle, RestoreWithoutATitleSendsNoPop) {
+    TermSetting term("xterm");
+    FakeTerminal terminal(3, 10);
+    terminal.Frame();
+    ASSERT_TRUE(SetConsoleTitleW(u"shown"));
+    ASSERT_TRUE(SetConsoleTitleW(u""));
+    terminal.Received();
+    posix::RestoreTerminalOutput();
+    EXPECT_EQ(terminal.Received().find("\x1b[23"), std::string::npos);
+}
+
+// Every unit a title may hold that could act on a terminal: C0 controls with ESC and BEL (which
+// would end the title early), DEL, C1 controls (U+009C is a string terminator and U+009B a CSI
+// for terminals that take C1 in UTF-8), a lone surrogate, bidirectional controls.
+TEST(RendererTitle, NoUnitOfATitleReachesTheTerminalAsAControl) {
+    TermSetting term("xterm");
+    FakeTerminal terminal(3, 10);
+    terminal.Frame();
+    std::u16string title = u"a\x1b]0;owned\x07"
+                           u"b\x1b[2J\x9b"
+                           u"2J\x9d"
+                           u"0;x\x9c\x7f\x00e9\x0d\x0a\x08\x85\xd800z\x202e\xd83d\xde00";
+    ASSERT_TRUE(SetConsoleTitleW(title.c_str()));
+    EXPECT_EQ(ConsoleTitle(), title); // kept as given; only its form on the terminal is safe
+    std::string sent = terminal.Received();
+    const std::string open = "\x1b[22;0t\x1b]0;";
+    ASSERT_EQ(sent.substr(0, open.size()), open) << sent;
+    ASSERT_EQ(sent.back(), '\x07');
+    std::string text = sent.substr(open.size(), sent.size() - open.size() - 1);
+    for (long point : CodePoints(text)) {
+        EXPECT_NE(point, -1) << "malformed UTF-8 in " << text;
+        EXPECT_FALSE(point < 0x20 || (point >= 0x7F && point <= 0x9F) || point == 0x202E)
+            << "code point " << point << " in " << text;
+    }
+    EXPECT_NE(text.find("owned"), std::string::npos) << text;            // shown as text
+    EXPECT_NE(text.find("\xf0\x9f\x98\x80"), std::string::npos) << text; // the pair, whole
+}
+
+TEST(RendererTitle, TerminalsThatDoNotKnowTitleSequencesGetNone) {
+    for (const char* value : {static_cast<const char*>(nullptr), "", "dumb", "linux", "vt100"}) {
+        SCOPED_TRACE(value == nullptr ? "TERM unset" : value);
+        TermSetting term(value);
+        FakeTerminal terminal(3, 10);
+        terminal.Frame();
+        ASSERT_TRUE(SetConsoleTitleW(u"progress"));
+        EXPECT_EQ(ConsoleTitle(), u"progress");
+        EXPECT_EQ(terminal.Received(), "");
+        posix::RestoreTerminalOutput();
+        std::string restored = terminal.Received();
+        EXPECT_EQ(restored.find("\x1b[23;0t"), std::string::npos) << restored;
+        EXPECT_EQ(restored.find("\x1b]"), std::string::npos) << restored;
+    }
 }
 
 } // namespace

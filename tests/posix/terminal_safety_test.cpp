@@ -42,9 +42,11 @@ const std::vector<std::string> kHostileLines = {
 // Ctrl+Right, F1, F5, Home, Delete, and a focus report.
 const std::string kSequenceKeys = "\x1b[A\x1b[B\x1b[1;5C\x1bOP\x1b[15~\x1b[H\x1b[3~\x1b[I";
 
-// The renderer's own sequences, and nothing else that starts with ESC.
-const std::regex
-    kRendererSequence("\x1b(\\[r|\\[H|\\[2J|\\[[0-9]+;[0-9]+H|\\[0(;[0-9]+)*m|D|\\[\\?25[lh])");
+// The renderer's own sequences, and nothing else that starts with ESC: among them the title
+// stack's push and pop and the program's own progress title.
+const std::regex kRendererSequence(
+    "\x1b(\\[r|\\[H|\\[2J|\\[[0-9]+;[0-9]+H|\\[0(;[0-9]+)*m|D|\\[\\?25[lh]|\\[2[23];0t|"
+    "\\]0;calltrim: [0-9]+% of ALL\\.TXT read, [0-9,]+ lines? kept\x07)");
 
 // The first thing in the output that the renderer does not send: a foreign escape sequence, a
 // control byte other than CR and LF, a C1 control or a byte that is not UTF-8. Empty when all
@@ -56,7 +58,7 @@ std::string ForeignOutput(const std::string& output) {
                               output.substr(at > 20 ? at - 20 : 0, 40) + "\"";
         if (byte == 0x1B) {
             std::smatch match;
-            std::string rest = output.substr(at, 24);
+            std::string rest = output.substr(at, 80);
             if (!std::regex_search(rest, match, kRendererSequence,
                                    std::regex_constants::match_continuous)) {
                 return "escape sequence" + context;
@@ -164,6 +166,8 @@ TEST_F(RunInTerminal, EveryWayOutOfARunPutsTheTerminalSettingsBack) {
     } cases[] = {
         {"the run ends after the answer Y", "", "k1abc\rY", 0, 0, true},
         {"a fatal error number in the copy loop", "fatal-on-read", "k1abc\rY", 0, 255, false},
+        {"a fatal error number after the reading", "fatal-on-copy-close", "k1abc\rY", 0, 255,
+         false},
         {"the terminal is closed (SIGHUP)", "", "k1a", SIGHUP, 255, false},
         {"the system shuts down (SIGTERM)", "", "k1a", SIGTERM, 255, false},
     };
@@ -189,6 +193,27 @@ TEST_F(RunInTerminal, EveryWayOutOfARunPutsTheTerminalSettingsBack) {
             EXPECT_EQ(program.Output().substr(lastCursor, 6), "\x1b[?25h") << "cursor left hidden";
         }
         EXPECT_EQ(FileBytes("ALL.TXT"), c.logReplaced ? selected : log);
+        // A title shown is popped again, as the last title sequence: the terminal's own is back.
+        const std::string& output = program.Output();
+        size_t pushes = 0, pops = 0;
+        for (size_t at = output.find("\x1b[22;0t"); at != std::string::npos;
+             at = output.find("\x1b[22;0t", at + 1))
+            pushes++;
+        for (size_t at = output.find("\x1b[23;0t"); at != std::string::npos;
+             at = output.find("\x1b[23;0t", at + 1))
+            pops++;
+        EXPECT_EQ(pushes, pops);
+        if (pushes > 0) {
+            EXPECT_GT(output.rfind("\x1b[23;0t"), output.rfind("\x1b]0;"));
+        }
+        // Where the program ends by itself, it puts the title back itself, before the
+        // stand-in restores the terminal on the way out of the process (ESC [ 0 m ...).
+        if (pushes > 0 && c.signal == 0) {
+            EXPECT_LT(output.rfind("\x1b[23;0t"), output.rfind("\x1b[0m\x1b[?25h"));
+        }
+        if (std::string(c.argument) == "fatal-on-copy-close") {
+            EXPECT_EQ(pushes, 1u) << "the title was shown before the fatal error";
+        }
     }
 }
 

@@ -1,6 +1,11 @@
 #include "frame/error_state.h"
 
+#include "console/console_title.h"
+#include "filter/text.h"
+
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 TEST(RecordFailure, KeepsTheLatestNumberAndCountsEveryFailure) {
     ErrorState state;
@@ -26,6 +31,27 @@ TEST(RecordFailureDeathTest, FatalNumbersEndTheProcessWith255) {
                     testing::ExitedWithCode(255), "")
             << number;
     }
+}
+
+// UTF-16 literals as the platform's WCHAR text (wchar_t on Windows).
+WideText Units(std::u16string_view text) {
+    return WideText(text.begin(), text.end());
+}
+
+// On Windows the dying process is a second process on this test's console, so the title read
+// afterwards is the one it left behind.
+TEST(RecordFailureDeathTest, AFatalNumberPutsTheConsoleTitleBackFirst) {
+    AllocConsole();
+    ASSERT_TRUE(SetConsoleTitleW(Units(u"operator's console").c_str()));
+    EXPECT_EXIT(
+        {
+            ShowConsoleTitle(Units(u"calltrim: 37% of ALL.TXT read, 1,204 lines kept").c_str());
+            RecordFailure(241);
+        },
+        testing::ExitedWithCode(255), "");
+    WCHAR title[64] = {};
+    GetConsoleTitleW(title, 64);
+    EXPECT_EQ(WideText(title), Units(u"operator's console"));
 }
 
 TEST(RecordFailure, NumbersBelow241LetTheRunGoOn) {

@@ -6,6 +6,7 @@
 #include "handles.h"
 #include "win32_api.h"
 
+#include <string>
 #include <vector>
 
 namespace posix {
@@ -54,6 +55,8 @@ struct ConsoleRecord {
     ScreenBuffer* active = nullptr;
     // The buffer made for the terminal; its size follows the terminal's window size.
     ScreenBuffer* terminalBuffer = nullptr;
+    // The title SetConsoleTitleW gave; empty stands for the terminal's own title.
+    std::u16string title;
 };
 
 extern ConsoleRecord TheConsole;

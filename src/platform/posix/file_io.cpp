@@ -1,5 +1,5 @@
 // Reading and writing open files: SetFilePointer, ReadFile, WriteFile, SetEndOfFile,
-// FlushFileBuffers.
+// FlushFileBuffers, GetFileSizeEx.
 //
 // A regular file opened by CreateFileW keeps its file pointer in the handle; moving it costs
 // no system call. Reads are positioned reads (pread) at the pointer; a file that no other
@@ -278,5 +278,20 @@ BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
     if (RetryInterrupted([&] { return sys.fsync(file->fd); }) != 0 && errno != EINVAL)
         return FailWithErrno(errno);
     SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+// The size of a regular file, held writes included; other handles have no size to give.
+BOOL WINAPI GetFileSizeEx(HANDLE hFile, LARGE_INTEGER* lpFileSize) {
+    using namespace posix;
+    FileHandle* file = LookUpFile(hFile);
+    if (file == nullptr) return FALSE;
+    if (lpFileSize == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
+    if (file->heldLength != 0 && !PassOnHeldWrites(file)) return FailWithErrno(errno);
+    struct stat st {};
+    if (RetryInterrupted([&] { return sys.fstat(file->fd, &st); }) != 0)
+        return FailWithErrno(errno);
+    if (!S_ISREG(st.st_mode)) return FailWith(ERROR_INVALID_FUNCTION);
+    lpFileSize->QuadPart = st.st_size;
     return TRUE;
 }

@@ -1,4 +1,4 @@
-// Process services: Sleep, ExitProcess, and the console control events.
+// Process services: Sleep, GetTickCount, ExitProcess, and the console control events.
 //
 // Control events come from signals. A signal handler only writes the event's number into a
 // pipe (write(2) is safe there); a thread of its own reads the pipe and calls the handlers that
@@ -174,6 +174,15 @@ void WINAPI Sleep(DWORD dwMilliseconds) {
                   static_cast<long>(dwMilliseconds % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
+}
+
+// Milliseconds of the monotonic clock, wrapping at 2^32 as Windows' count does.
+DWORD WINAPI GetTickCount(void) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    auto milliseconds =
+        static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<DWORD>(milliseconds);
 }
 
 // Ends the process at once with the code, as Windows does: no atexit functions, no static

@@ -18,6 +18,12 @@
 // cells, as on Windows) is sent as one character in its first cell, after a blank has been
 // drawn in its second; the terminal's cursor position is then taken as unknown.
 //
+// The console's title (SetConsoleTitleW) goes out with the frame after it changed, as the
+// terminal's window and icon title, with its units drawn as cells are drawn, so that a title
+// never carries a control code. The terminal's own title is pushed onto its title stack before
+// the first title and popped again when the title becomes empty or the terminal is restored.
+// Terminals that do not know these sequences (TERM unset, dumb, linux, vt*) get no title.
+//
 // Every sequence this renderer sends:
 //   ESC [ r                 reset the scroll margins to the whole screen (first frame)
 //   ESC [ H  ESC [ 2 J      cursor home, clear the screen (first frame, and after a resize)
@@ -28,6 +34,9 @@
 //   ESC [ ? 25 l / h        hide / show the cursor
 //   ESC [ 0 m               plain colours again (on restore)
 //   CR LF                   on restore, when the output reaches the bottom row
+//   ESC [ 22 ; 0 t          push the terminal's titles (before the first title)
+//   ESC ] 0 ; text BEL      the window and icon title
+//   ESC [ 23 ; 0 t          pop the titles: the terminal's own come back (empty title, restore)
 #include "terminal.h"
 
 #include "cell_glyphs.h"
@@ -39,7 +48,9 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace posix {
@@ -74,8 +85,11 @@ struct Renderer {
     SMALL_RECT drawnWindow = {0, 0, -1, -1};
     int cursorRow = -1; // the terminal's cursor; -1 when not known
     int cursorColumn = -1;
-    int attribute = -1;     // the colours last sent; -1 none yet
-    int cursorVisible = -1; // the visibility last sent; -1 none yet
+    int attribute = -1;       // the colours last sent; -1 none yet
+    int cursorVisible = -1;   // the visibility last sent; -1 none yet
+    bool titles = false;      // the terminal knows the title sequences
+    bool titlePushed = false; // its own titles are on its title stack
+    std::u16string shownTitle;
     size_t used = 0;
     char batch[kBatchCapacity];
 };
@@ -188,6 +202,48 @@ void ShowCursor(bool visible) {
     if (renderer.cursorVisible == static_cast<int>(visible)) return;
     Append(visible ? "\x1b[?25h" : "\x1b[?25l");
     renderer.cursorVisible = visible;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Title
+// ---------------------------------------------------------------------------------------------
+
+// The Linux console and terminals of the VT100 family show the title sequences as text.
+bool TerminalShowsTitles() {
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') return false;
+    return std::strcmp(term, "dumb") != 0 && std::strcmp(term, "linux") != 0 &&
+           std::strncmp(term, "vt", 2) != 0;
+}
+
+// The title's units, each as a cell would show it: no control code, no C1 in UTF-8 form.
+void AppendTitleText(const std::u16string& title) {
+    char glyph[kMaxGlyphBytes];
+    for (size_t i = 0; i < title.size(); ++i) {
+        WCHAR unit = title[i];
+        if (IsHighSurrogate(unit) && i + 1 < title.size() && IsLowSurrogate(title[i + 1])) {
+            Append(glyph, EncodeSurrogatePair(unit, title[i + 1], glyph));
+            ++i;
+        } else {
+            Append(glyph, EncodeCellGlyph(unit, glyph));
+        }
+    }
+}
+
+void SendTitle() {
+    const std::u16string& title = TheConsole.title;
+    if (!renderer.titles || title == renderer.shownTitle) return;
+    if (title.empty()) {
+        Append("\x1b[23;0t");
+        renderer.titlePushed = false;
+    } else {
+        if (!renderer.titlePushed) Append("\x1b[22;0t");
+        renderer.titlePushed = true;
+        Append("\x1b]0;");
+        AppendTitleText(title);
+        Append("\x07");
+    }
+    renderer.shownTitle = title;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -389,6 +445,8 @@ void UseTerminalSize(int rows, int columns) {
 ScreenBuffer* AttachTerminal(int fd, int rows, int columns) {
     renderer = Renderer();
     renderer.fd = fd;
+    renderer.titles = TerminalShowsTitles();
+    TheConsole.title.clear();
     rendererBusy = false;
     restored = false;
     UseTerminalSize(rows, columns);
@@ -473,6 +531,7 @@ void FlushTerminalOutput() {
         DrawChangedCells(*TheConsole.active);
         PlaceCursor(*TheConsole.active);
     }
+    SendTitle();
     FlushBatch();
     rendererBusy = false;
 }
@@ -510,6 +569,11 @@ void RestoreTerminalOutput() {
     const char reset[] = "\x1b[0m\x1b[?25h";
     std::memcpy(tail, reset, sizeof reset - 1);
     length += sizeof reset - 1;
+    if (renderer.titlePushed) {
+        const char pop[] = "\x1b[23;0t";
+        std::memcpy(tail + length, pop, sizeof pop - 1);
+        length += sizeof pop - 1;
+    }
     int row = RowAfterOutput();
     if (row < renderer.rows) {
         length += FormatCursorMove(row, 0, tail + length);
