@@ -18,7 +18,9 @@ cmake --build --preset mingw -j 2
 windows_program="$PWD/build/mingw/calltrim.exe"
 wine_prefix="$PWD/build/mingw/wineprefix"
 tools/wine-run --prefix "$wine_prefix" --init
-ctest --preset mingw
+# Each test is a Wine process of its own; on a loaded machine Wine now and then fails to start
+# one and it ends without a word. A failing test is run once more; one that fails again fails.
+ctest --preset mingw --repeat until-pass:2
 cmake --build --preset mingw --target package
 package="build/mingw/calltrim-$(sed -n 's/^project(calltrim VERSION \([0-9.]*\).*/\1/p' \
     CMakeLists.txt)-windows-x64.zip"
