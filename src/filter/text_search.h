@@ -48,22 +48,30 @@ template <class Pairs>
     return pairs.Mask(bytes + at, distance);
 }
 
-// The first match among the starts of the pair mask of the pass at `at`, or else in the passes
-// after it. Out of line, so that the passes before it make no call and need no stack frame;
-// its own passes are narrow ones, whichever kind found the first pair.
+// The first of the starts in the pair mask of the pass at `at` (bit i: the start at + i) where the
+// whole pattern stands, 1-based; 0 when there is none.
+inline size_t MatchAmong(const Text& text, const Text& pattern, size_t at, uint32_t mask) {
+    for (; mask != 0; mask &= mask - 1) {
+        size_t start = at + static_cast<size_t>(std::countr_zero(mask));
+        if (std::memcmp(text.data() + start, pattern.data(), pattern.size()) == 0) return start + 1;
+    }
+    return 0;
+}
+
+// The first match in the pass at `at`, whose pair mask is given, or else in the passes after it.
+// Out of line, so that the passes before it make no call and need no stack frame. Its own passes
+// are narrow ones, whichever kind found the first pair: few lines get this far.
 [[gnu::noinline]] inline size_t MatchOrSearchOn(const Text& text, const Text& pattern, size_t at,
                                                 uint32_t mask) {
+    if (size_t found = MatchAmong(text, pattern, at, mask)) return found;
     size_t distance = pattern.size() - 1;
     NarrowPairs pairs(static_cast<uint8_t>(pattern.front()), static_cast<uint8_t>(pattern.back()));
-    do {
-        for (; mask != 0; mask &= mask - 1) {
-            size_t start = at + static_cast<size_t>(std::countr_zero(mask));
-            if (std::memcmp(text.data() + start, pattern.data(), pattern.size()) == 0)
-                return start + 1;
-        }
-        at += PairMaskStarts;
-        if (at >= text.size() - distance) return 0; // past the last start: that was the last pass
-    } while ((mask = PassToPairs(pairs, text, distance, at)) != 0);
+    // The passes after it, up to the one that ends at the last start.
+    for (at += PairMaskStarts; at < text.size() - distance; at += PairMaskStarts) {
+        mask = PassToPairs(pairs, text, distance, at);
+        if (mask == 0) return 0;
+        if (size_t found = MatchAmong(text, pattern, at, mask)) return found;
+    }
     return 0;
 }
 
