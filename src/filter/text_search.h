@@ -58,21 +58,26 @@ inline size_t MatchAmong(const Text& text, const Text& pattern, size_t at, uint3
     return 0;
 }
 
-// The first match in the pass at `at`, whose pair mask is given, or else in the passes after it.
-// Out of line, so that the passes before it make no call and need no stack frame. Its own passes
-// are narrow ones, whichever kind found the first pair: few lines get this far.
-[[gnu::noinline]] inline size_t MatchOrSearchOn(const Text& text, const Text& pattern, size_t at,
-                                                uint32_t mask) {
-    if (size_t found = MatchAmong(text, pattern, at, mask)) return found;
+// The search from the start `at` on, at one of the passes after the first that found a pair. Its
+// passes are narrow ones, whichever kind found that pair: few lines get this far.
+[[gnu::noinline]] inline size_t SearchOn(const Text& text, const Text& pattern, size_t at) {
     size_t distance = pattern.size() - 1;
     NarrowPairs pairs(static_cast<uint8_t>(pattern.front()), static_cast<uint8_t>(pattern.back()));
-    // The passes after it, up to the one that ends at the last start.
-    for (at += PairMaskStarts; at < text.size() - distance; at += PairMaskStarts) {
-        mask = PassToPairs(pairs, text, distance, at);
+    // Up to the pass that ends at the last start.
+    for (; at < text.size() - distance; at += PairMaskStarts) {
+        uint32_t mask = PassToPairs(pairs, text, distance, at);
         if (mask == 0) return 0;
         if (size_t found = MatchAmong(text, pattern, at, mask)) return found;
     }
     return 0;
+}
+
+// The first match in the pass at `at`, whose pair mask is given, or else in the passes after it.
+// Out of line, so that the passes before it make no call and need no stack frame.
+[[gnu::noinline]] inline size_t MatchOrSearchOn(const Text& text, const Text& pattern, size_t at,
+                                                uint32_t mask) {
+    if (size_t found = MatchAmong(text, pattern, at, mask)) return found;
+    return SearchOn(text, pattern, at + PairMaskStarts);
 }
 
 // The whole search of a text of at least 32 starts, with pair masks of the kind Pairs.
