@@ -89,6 +89,7 @@ template <class Pairs>
     return mask == 0 ? 0 : MatchOrSearchOn(text, pattern, at, mask);
 }
 
+// The search with 32-byte masks; may run only where WideMasksRun() says so.
 WIDE_MASK_CODE inline size_t ScanWithWideMasks(const Text& text, const Text& pattern) {
     return Scan<WidePairs>(text, pattern);
 }
