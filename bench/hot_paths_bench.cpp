@@ -7,8 +7,8 @@
 #include "files/text_files.h"
 #include "filter/line_selection.h"
 #include "filter/text_operations.h"
-#include "filter/text_search.h"
 #include "frame/error_state.h"
+#include "text_search_variants.h"
 
 #include <benchmark/benchmark.h>
 

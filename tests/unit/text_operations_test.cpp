@@ -1,7 +1,7 @@
 #include "filter/byte_masks.h"
 #include "filter/line_selection.h"
 #include "filter/text_operations.h"
-#include "filter/text_search.h"
+#include "text_search_variants.h"
 
 #include <gtest/gtest.h>
 
@@ -123,34 +123,28 @@ TEST(MatchMask, MarksEveryByteThatEqualsTheValue) {
     }
 }
 
-// Wide mask bytes may only be made and used inside wide-mask code.
-WIDE_MASK_CODE uint32_t WidePairMaskOf(const uint8_t* bytes, size_t distance, uint8_t first,
-                                       uint8_t last) {
-    return WidePairMask(bytes, distance, PrepareWideMaskByte(first), PrepareWideMaskByte(last));
+// Wide pair masks may only be made and used inside wide-mask code.
+WIDE_MASK_CODE uint32_t WidePairMask(const uint8_t* bytes, size_t distance, uint8_t first,
+                                     uint8_t last) {
+    return WidePairs(first, last).Mask(bytes, distance);
 }
 
 // Bytes from a three-letter alphabet, so that pairs stand at many starts, at every distance the
-// search uses; the high stretch of a pass begins 0, 5 or 16 starts after the low one.
+// search uses, and at starts in both 16-byte halves of a narrow pair mask.
 TEST(PairMasks, MarkTheStartsThatHoldBothBytes) {
-    uint8_t bytes[WideMaskWidth + 24];
+    uint8_t bytes[PairMaskStarts + 24];
     for (size_t i = 0; i < sizeof bytes; ++i)
         bytes[i] = static_cast<uint8_t>('A' + (i * i + i / 5) % 3);
-    const uint8_t pairs[][2] = {{'A', 'B'}, {'C', 'C'}};
+    const uint8_t pairs[][2] = {{'A', 'B'}, {'C', 'C'}, {'A', '#'}};
     for (const auto& [first, last] : pairs) {
         for (size_t distance = 0; distance <= 24; ++distance) {
             uint32_t expected = 0; // bit i: the start i, of 32
-            for (size_t i = 0; i < WideMaskWidth; ++i)
+            for (size_t i = 0; i < PairMaskStarts; ++i)
                 expected |= uint32_t(bytes[i] == first && bytes[i + distance] == last) << i;
-            EXPECT_EQ(PortablePairMask(bytes, distance, first, last), expected & 0xFFFF);
-            for (size_t shift : {0, 5, 16}) {
-                PairStarts starts = MatchPairs(bytes, bytes + shift, distance,
-                                               PrepareMaskByte(first), PrepareMaskByte(last));
-                auto tested = static_cast<uint32_t>((uint64_t(1) << (shift + MaskWidth)) - 1);
-                EXPECT_EQ(PairBits(starts, shift), expected & tested) << distance << " " << shift;
-                EXPECT_EQ(AnyPair(starts), (expected & tested) != 0) << distance << " " << shift;
-            }
+            EXPECT_EQ(PortablePairMask(bytes, distance, first, last), expected) << distance;
+            EXPECT_EQ(NarrowPairs(first, last).Mask(bytes, distance), expected) << distance;
             if (WideMasksRun()) {
-                EXPECT_EQ(WidePairMaskOf(bytes, distance, first, last), expected) << distance;
+                EXPECT_EQ(WidePairMask(bytes, distance, first, last), expected) << distance;
             }
         }
     }

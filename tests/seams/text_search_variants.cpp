@@ -1,0 +1,11 @@
+#include "text_search_variants.h"
+
+#include "filter/text_search.h"
+
+size_t FindTextWithoutWideMasks(const Text& text, const Text& pattern) {
+    return text_search::FindTextWith(text, pattern, false);
+}
+
+size_t FindTextWithWideMasks(const Text& text, const Text& pattern) {
+    return text_search::FindTextWith(text, pattern, true);
+}
