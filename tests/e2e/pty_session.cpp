@@ -318,10 +318,12 @@ void PtySession::Type(std::string_view bytes) {
             if (errno == EINTR) continue;
             // The terminal's input queue is full: take the program's output meanwhile so that
             // neither side waits on the other.
-            if (errno == EAGAIN)
+            if (errno == EAGAIN) {
                 ReadOutput(10);
-            else
+            } else {
+                typingFailed_ = true;
                 return;
+            }
         } else {
             bytes.remove_prefix(static_cast<size_t>(written));
         }
@@ -341,6 +343,7 @@ bool PtySession::ReadOutput(int timeoutMs) {
     char buffer[65536];
     ssize_t count = read(master_, buffer, sizeof buffer);
     if (count <= 0) return false;
+    output_.append(buffer, static_cast<size_t>(count));
     vterm_input_write(vterm_, buffer, static_cast<size_t>(count));
     return true;
 }
@@ -356,6 +359,53 @@ bool PtySession::WaitUntil(const std::function<bool()>& condition,
         ReadOutput(10);
         Reap(false);
     }
+}
+
+bool PtySession::WaitForOutput(std::string_view text) {
+    return WaitUntil([&] { return output_.find(text) != std::string::npos; });
+}
+
+bool PtySession::WaitForLine(const std::string& line) {
+    return WaitUntil([&] {
+        std::string text;
+        for (char byte : output_) {
+            if (byte != '\r') text += byte;
+        }
+        return text.find(line + "\n") != std::string::npos;
+    });
+}
+
+void PtySession::ChangeSettings(const termios& settings) {
+    tcsetattr(slave_, TCSANOW, &settings);
+}
+
+bool PtySession::WaitForSettings(const std::function<bool(const termios&)>& test) {
+    return WaitUntil([&] { return test(CurrentSettings()); });
+}
+
+void PtySession::CloseTerminal() {
+    close(master_);
+    master_ = -1;
+    close(slave_);
+    slave_ = -1;
+}
+
+ProgramRun CommandRun(const std::vector<std::string>& command,
+                      const std::vector<std::string>& environment) {
+    ProgramRun run;
+    run.Program = command.front();
+    run.Arguments.assign(command.begin() + 1, command.end());
+    run.Environment = environment;
+    run.Columns = 100;
+    return run;
+}
+
+std::string ProgramBesideTests(const std::string& name) {
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return name;
+    std::string path(self, static_cast<size_t>(length));
+    return path.substr(0, path.rfind('/') + 1) + name;
 }
 
 bool PtySession::WaitForRow(int row, std::string_view text) {

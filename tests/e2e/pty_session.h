@@ -65,6 +65,10 @@ class PtySession {
                    std::chrono::milliseconds limit = WaitLimit);
     bool WaitForRow(int row, std::string_view text);
     bool WaitForText(std::string_view text);
+    // Waits until the bytes the program sent hold `text` as sent, or `line` followed by a line
+    // end (CRs left out): for programs that write lines rather than a screen.
+    bool WaitForOutput(std::string_view text);
+    bool WaitForLine(const std::string& line);
     // Waits until the program has switched the terminal to key-by-key input without echo, so
     // that typed keys reach it one by one and are shown only as it draws them.
     bool WaitForKeyByKeyInput();
@@ -105,6 +109,17 @@ class PtySession {
     // The terminal's settings (termios) when the program was started, and now.
     const termios& StartSettings() const { return startSettings_; }
     termios CurrentSettings() const;
+    // Sets the terminal as a shell does when it takes the terminal back from a stopped job.
+    void ChangeSettings(const termios& settings);
+    // Waits until the terminal's settings pass the test.
+    bool WaitForSettings(const std::function<bool(const termios&)>& test);
+
+    // Every byte the program sent to the terminal, as it came.
+    const std::string& Output() const { return output_; }
+    // Whether typing ever failed to reach the terminal.
+    bool TypingFailed() const { return typingFailed_; }
+    // Closes both sides of the terminal, as when a terminal window goes away.
+    void CloseTerminal();
 
     pid_t Pid() const { return pid_; }
 
@@ -130,6 +145,8 @@ class PtySession {
     int columns_ = 0;
     bool cursorVisible_ = true;
     std::vector<std::string> scrollback_;
+    std::string output_;
+    bool typingFailed_ = false;
     std::string title_;
     std::vector<std::string> titlesSet_;
     std::vector<std::string> titleStack_;
@@ -148,6 +165,13 @@ std::optional<int> RunWithoutTerminal(const ProgramRun& run,
 pid_t StartWithoutTerminal(const ProgramRun& run);
 // Waits for a program started by StartWithoutTerminal, as RunWithoutTerminal does.
 std::optional<int> WaitForProgram(pid_t pid, std::chrono::milliseconds limit = WaitLimit);
+
+// A program built beside the running test program (a test tool of the build).
+std::string ProgramBesideTests(const std::string& name);
+// A run of command (the program, then its arguments) with exactly this environment, in a
+// terminal of 24 rows and 100 columns.
+ProgramRun CommandRun(const std::vector<std::string>& command,
+                      const std::vector<std::string>& environment);
 
 // True when two terminal settings agree in every mode flag and control character.
 bool SameTerminalSettings(const termios& a, const termios& b);

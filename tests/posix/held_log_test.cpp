@@ -1,7 +1,7 @@
 // A whole run while another process holds the log open without sharing it (hold_tool takes the
 // same exclusive open the program makes): the log is not read, and stays exactly as it was
 // whatever the answer; the operator is told where the (empty) copy is.
-#include "program_in_terminal.h"
+#include "e2e/pty_session.h"
 
 #include "unit/whole_run.h"
 
@@ -21,7 +21,7 @@ class Holder {
     bool Hold(const std::string& path) {
         int toHolder[2], fromHolder[2];
         if (pipe(toHolder) != 0 || pipe(fromHolder) != 0) return false;
-        std::string tool = program_in_terminal::BesideTests("hold_tool");
+        std::string tool = ProgramBesideTests("hold_tool");
         pid_ = fork();
         if (pid_ < 0) return false;
         if (pid_ == 0) {

@@ -2,7 +2,7 @@
 // opens "CONIN$" and reports keys and control events. However the program ends, the terminal's
 // settings are the ones it had before; Ctrl+C is a control event while signal keys are on and
 // the key with character 3 after SetConsoleMode(input, 0).
-#include "program_in_terminal.h"
+#include "e2e/pty_session.h"
 
 #include <gtest/gtest.h>
 
@@ -13,31 +13,27 @@
 
 namespace {
 
-using program_in_terminal::BesideTests;
-using program_in_terminal::ProgramInTerminal;
-using program_in_terminal::SameSettings;
-
 // conin_tool with the test's own environment, leaving the way `exitBy` says.
-bool StartTool(ProgramInTerminal& tool, const std::string& exitBy) {
+bool StartTool(PtySession& tool, const std::string& exitBy) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; entry++)
         environment.emplace_back(*entry);
-    return tool.Start({BesideTests("conin_tool"), exitBy}, environment);
+    return tool.Start(CommandRun({ProgramBesideTests("conin_tool"), exitBy}, environment));
 }
 
 } // namespace
 
 TEST(TerminalKeyboard, TheTerminalIsSwitchedWhileTheKeyboardIsOpen) {
-    ProgramInTerminal tool;
+    PtySession tool;
     ASSERT_TRUE(StartTool(tool, "return"));
     ASSERT_TRUE(tool.WaitForLine("ready")) << tool.Output();
-    termios open = tool.SettingsNow();
+    termios open = tool.CurrentSettings();
     EXPECT_FALSE(open.c_lflag & ICANON);
     EXPECT_FALSE(open.c_lflag & ECHO);
     EXPECT_TRUE(open.c_lflag & ISIG); // signal keys stay on until the input mode is 0
     tool.Type("m");
     ASSERT_TRUE(tool.WaitForLine("raw")) << tool.Output();
-    EXPECT_FALSE(tool.SettingsNow().c_lflag & ISIG);
+    EXPECT_FALSE(tool.CurrentSettings().c_lflag & ISIG);
     tool.Type("q");
     EXPECT_EQ(tool.WaitForExit(), 0);
     EXPECT_FALSE(tool.TypingFailed());
@@ -59,12 +55,12 @@ TEST(TerminalKeyboard, EveryWayOutPutsTheTerminalSettingsBack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ProgramInTerminal tool;
+        PtySession tool;
         ASSERT_TRUE(StartTool(tool, c.exitBy));
         ASSERT_TRUE(tool.WaitForLine("ready")) << tool.Output();
         tool.Type("m");
         ASSERT_TRUE(tool.WaitForLine("raw")) << tool.Output();
-        ASSERT_FALSE(SameSettings(tool.SettingsNow(), tool.SettingsBefore()));
+        ASSERT_FALSE(SameTerminalSettings(tool.CurrentSettings(), tool.StartSettings()));
         if (c.signal != 0) {
             kill(tool.Pid(), c.signal);
         } else {
@@ -75,12 +71,12 @@ TEST(TerminalKeyboard, EveryWayOutPutsTheTerminalSettingsBack) {
         if (c.eventLine != nullptr) {
             EXPECT_TRUE(tool.WaitForLine(c.eventLine)) << tool.Output();
         }
-        EXPECT_TRUE(SameSettings(tool.SettingsNow(), tool.SettingsBefore()));
+        EXPECT_TRUE(SameTerminalSettings(tool.CurrentSettings(), tool.StartSettings()));
     }
 }
 
 TEST(TerminalKeyboard, ATerminalThatGoesAwayEndsTheProgramWith255) {
-    ProgramInTerminal tool;
+    PtySession tool;
     ASSERT_TRUE(StartTool(tool, "return"));
     ASSERT_TRUE(tool.WaitForLine("ready")) << tool.Output();
     tool.CloseTerminal();
@@ -88,7 +84,7 @@ TEST(TerminalKeyboard, ATerminalThatGoesAwayEndsTheProgramWith255) {
 }
 
 TEST(TerminalKeyboard, CtrlCIsAControlEventUntilTheInputModeIsZeroThenTheKeyWith3) {
-    ProgramInTerminal tool;
+    PtySession tool;
     ASSERT_TRUE(StartTool(tool, "return"));
     ASSERT_TRUE(tool.WaitForLine("ready")) << tool.Output();
     tool.Type("\x03");
@@ -115,7 +111,7 @@ TEST(TerminalKeyboard, KeysTypedIntoTheTerminalArriveAsKeyEvents) {
         {"\r", "key 1c d 0"},       // Enter
         {"\x1b[24~", "key 58 0 0"}, // F12
     };
-    ProgramInTerminal tool;
+    PtySession tool;
     ASSERT_TRUE(StartTool(tool, "return"));
     ASSERT_TRUE(tool.WaitForLine("ready")) << tool.Output();
     tool.Type("m");
@@ -132,19 +128,20 @@ TEST(TerminalKeyboard, KeysTypedIntoTheTerminalArriveAsKeyEvents) {
 // A stopped program's terminal belongs to the shell, which puts it back into line mode with
 // echo. When the program is continued, its keys must come one at a time again.
 TEST(TerminalKeyboard, AfterAStopAndContinueTheKeysComeOneAtATimeAgain) {
-    ProgramInTerminal tool;
+    PtySession tool;
     ASSERT_TRUE(StartTool(tool, "return"));
     ASSERT_TRUE(tool.WaitForLine("ready")) << tool.Output();
     tool.Type("m");
     ASSERT_TRUE(tool.WaitForLine("raw")) << tool.Output();
-    termios raw = tool.SettingsNow();
+    termios raw = tool.CurrentSettings();
     kill(tool.Pid(), SIGSTOP); // what SIGTSTP does; a session leader's SIGTSTP is discarded
-    tool.ChangeSettings(tool.SettingsBefore());
+    tool.ChangeSettings(tool.StartSettings());
     kill(tool.Pid(), SIGCONT);
-    EXPECT_TRUE(tool.WaitForSettings([&](const termios& now) { return SameSettings(now, raw); }));
+    EXPECT_TRUE(
+        tool.WaitForSettings([&](const termios& now) { return SameTerminalSettings(now, raw); }));
     tool.Type("a");
     EXPECT_TRUE(tool.WaitForLine("key 1e 61 0")) << tool.Output();
     tool.Type("q");
     EXPECT_EQ(tool.WaitForExit(), 0);
-    EXPECT_TRUE(SameSettings(tool.SettingsNow(), tool.SettingsBefore()));
+    EXPECT_TRUE(SameTerminalSettings(tool.CurrentSettings(), tool.StartSettings()));
 }

@@ -3,7 +3,7 @@
 // but the renderer's own sequences (listed in src/platform/posix/terminal.cpp): no OSC, DCS,
 // CSI or C1 control passes through, whatever the code page. And every way out of a run puts
 // the terminal's settings back as they were.
-#include "program_in_terminal.h"
+#include "e2e/pty_session.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,6 @@
 #include <vector>
 
 namespace {
-
-using program_in_terminal::BesideTests;
-using program_in_terminal::ProgramInTerminal;
-using program_in_terminal::SameSettings;
 
 // Log lines that try to act on a terminal; every one holds the call sign, so every one is
 // shown.
@@ -136,8 +132,9 @@ TEST_F(RunInTerminal, NoLogByteOrTypedKeyReachesTheTerminalAsAControlSequence) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.codePage);
         WriteLog(log);
-        ProgramInTerminal program;
-        ASSERT_TRUE(program.Start({BesideTests("run_tool")}, Environment(c.locale)));
+        PtySession program;
+        ASSERT_TRUE(
+            program.Start(CommandRun({ProgramBesideTests("run_tool")}, Environment(c.locale))));
         ASSERT_TRUE(program.WaitForOutput("Look For: ")) << program.Output();
         program.Type(kSequenceKeys + "k1abc\rnx");
         EXPECT_EQ(program.WaitForExit(), 0) << program.Output();
@@ -149,7 +146,7 @@ TEST_F(RunInTerminal, NoLogByteOrTypedKeyReachesTheTerminalAsAControlSequence) {
         EXPECT_EQ(ForeignOutput(program.Output()), "");
         EXPECT_EQ(FileBytes("ALL.TXT"), log);
         EXPECT_EQ(FileBytes("ALL.TMP"), selected);
-        EXPECT_TRUE(SameSettings(program.SettingsNow(), program.SettingsBefore()));
+        EXPECT_TRUE(SameTerminalSettings(program.CurrentSettings(), program.StartSettings()));
     }
 }
 
@@ -175,19 +172,19 @@ TEST_F(RunInTerminal, EveryWayOutOfARunPutsTheTerminalSettingsBack) {
         SCOPED_TRACE(c.name);
         WriteLog(log);
         std::filesystem::remove(logFolder / "ALL.TMP");
-        ProgramInTerminal program;
-        std::vector<std::string> command = {BesideTests("run_tool")};
+        PtySession program;
+        std::vector<std::string> command = {ProgramBesideTests("run_tool")};
         if (*c.argument != '\0') command.push_back(c.argument);
-        ASSERT_TRUE(program.Start(command, Environment("C.UTF-8")));
+        ASSERT_TRUE(program.Start(CommandRun(command, Environment("C.UTF-8"))));
         ASSERT_TRUE(program.WaitForOutput("Look For: ")) << program.Output();
-        ASSERT_FALSE(SameSettings(program.SettingsNow(), program.SettingsBefore()));
+        ASSERT_FALSE(SameTerminalSettings(program.CurrentSettings(), program.StartSettings()));
         program.Type(c.typed);
         if (c.signal != 0) {
             ASSERT_TRUE(program.WaitForOutput("k1a")); // the keys have arrived
             kill(program.Pid(), c.signal);
         }
         EXPECT_EQ(program.WaitForExit(), c.exitCode) << program.Output();
-        EXPECT_TRUE(SameSettings(program.SettingsNow(), program.SettingsBefore()));
+        EXPECT_TRUE(SameTerminalSettings(program.CurrentSettings(), program.StartSettings()));
         size_t lastCursor = program.Output().rfind("\x1b[?25");
         if (lastCursor != std::string::npos) {
             EXPECT_EQ(program.Output().substr(lastCursor, 6), "\x1b[?25h") << "cursor left hidden";
