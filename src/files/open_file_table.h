@@ -20,7 +20,9 @@ constexpr uint8_t NoSharing = 0x10;
 constexpr uint8_t ReadExclusive = NoSharing;
 constexpr uint8_t WriteExclusive = NoSharing | WriteAccess;
 
-constexpr uint32_t InputBlockSize = 128; // bytes per read
+// Bytes per read of an input file. A constant rather than a field of the record, so that the
+// copy of each block into the buffer is inlined.
+constexpr uint32_t InputBlockSize = 128;
 constexpr size_t FileNameCapacity = 255; // UTF-16 units of a name given to CreateFileW
 
 struct OpenFileRecord {
@@ -32,9 +34,8 @@ struct OpenFileRecord {
     uint8_t Access = 0;
     WCHAR Name[FileNameCapacity + 1] = {}; // as passed to CreateFileW, zero-terminated
     uint64_t Base = 0;                     // input: file offset of Buffer[0]; output: unused (0)
-    uint32_t RecordLength = 0; // bytes per read: 128 for input; 1 for output, which reads nothing
-    uint32_t Position = 0;     // input: index of the next unread byte in Buffer
-    uint32_t Count = 0;        // input: valid bytes in Buffer
+    uint32_t Position = 0;                 // input: index of the next unread byte in Buffer
+    uint32_t Count = 0;                    // input: valid bytes in Buffer
     uint8_t Buffer[InputBlockSize] = {};
 };
 
@@ -57,6 +58,6 @@ void AddOpenFile(OpenFileRecord* record);
 OpenFileRecord* TakeOutOpenFile(FileNumber number);
 
 // Reads the block after the buffer's bytes into an input file's buffer: the file positioned
-// explicitly at Base + Position, then RecordLength bytes read (text_file_reading.cpp). Count is
+// explicitly at Base + Position, then InputBlockSize bytes read (text_file_reading.cpp). Count is
 // 0 at the end of the file, and for a file that is not on a disk.
 ErrorNumberValue ReadNextBlock(OpenFileRecord& file);

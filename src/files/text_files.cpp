@@ -58,7 +58,6 @@ ErrorNumberValue OpenTextFile(FileNumber number, const Text& name, uint8_t mode)
     file->Number = number;
     file->Mode = mode;
     file->Access = mode == InputMode ? ReadExclusive : WriteExclusive;
-    file->RecordLength = mode == InputMode ? InputBlockSize : 1;
     wide.copy(file->Name, wide.size());
     ErrorNumberValue error = OpenIntoTable(file);
     if (error != 0) delete file;
