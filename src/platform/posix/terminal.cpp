@@ -442,6 +442,18 @@ void UseTerminalSize(int rows, int columns) {
     ForgetScreen();
 }
 
+// The terminal's own buffer takes the terminal's size, and its window covers all of it.
+void FitTerminalBuffer(ScreenBuffer& buffer, int rows, int columns) {
+    ResizeScreenBuffer(buffer, static_cast<SHORT>(columns), static_cast<SHORT>(rows));
+    buffer.window = {0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Entry points
+// ---------------------------------------------------------------------------------------------
+
 ScreenBuffer* AttachTerminal(int fd, int rows, int columns) {
     renderer = Renderer();
     renderer.fd = fd;
@@ -458,26 +470,10 @@ ScreenBuffer* AttachTerminal(int fd, int rows, int columns) {
     return buffer;
 }
 
-// The terminal's own buffer takes the terminal's size, and its window covers all of it.
-void FitTerminalBuffer(ScreenBuffer& buffer, int rows, int columns) {
-    ResizeScreenBuffer(buffer, static_cast<SHORT>(columns), static_cast<SHORT>(rows));
-    buffer.window = {0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
-}
-
-} // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Entry points
-// ---------------------------------------------------------------------------------------------
-
 ScreenBuffer* StartTerminalConsole(int fd) {
     int rows = 25, columns = 80;
     QueryTerminalSize(fd, &rows, &columns);
     return AttachTerminal(fd, rows, columns);
-}
-
-HANDLE AttachRendererForTest(int fd, SHORT rows, SHORT columns) {
-    return OpenScreenBufferHandle(AttachTerminal(fd, rows, columns));
 }
 
 void RequestTerminalRedraw() {
