@@ -533,6 +533,14 @@ BOOL WINAPI SetConsoleTextAttribute(HANDLE hConsoleOutput, WORD wAttributes) {
 // Closing
 // ---------------------------------------------------------------------------------------------
 
+namespace posix {
+BOOL CloseScreenBufferHandle(HANDLE handle);
+namespace {
+[[maybe_unused]] const bool screenBufferCloser =
+    RegisterHandleCloser(HandleKind::ScreenBuffer, CloseScreenBufferHandle);
+} // namespace
+} // namespace posix
+
 BOOL posix::CloseScreenBufferHandle(HANDLE handle) {
     auto* record = HandleAs<ScreenBufferHandle>(handle, HandleKind::ScreenBuffer);
     if (record == nullptr) return Fail(ERROR_INVALID_HANDLE);

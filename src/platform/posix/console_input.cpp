@@ -271,6 +271,12 @@ HANDLE OpenConsoleInput(DWORD) {
     return RegisterHandle(handle);
 }
 
+BOOL CloseConsoleInputHandle(HANDLE handle);
+namespace {
+[[maybe_unused]] const bool closerRegistered =
+    RegisterHandleCloser(HandleKind::ConsoleInput, CloseConsoleInputHandle);
+} // namespace
+
 BOOL CloseConsoleInputHandle(HANDLE handle) {
     InputHandle* open = InputOf(handle);
     if (open == nullptr) return FALSE;
