@@ -16,6 +16,7 @@
 // quiet for kEscapePause, then it is the Esc key. A terminal that goes away (end of file, EIO,
 // hang-up) is a close event: the control handlers run and the process ends.
 #include "console.h"
+#include "exit_hooks.h"
 #include "handles.h"
 #include "key_decoder.h"
 #include "process.h"
@@ -305,6 +306,11 @@ BOOL SetInputMode(HANDLE handle, DWORD mode) {
     ApplyMode(mode);
     return TRUE;
 }
+
+namespace {
+[[maybe_unused]] const bool inputRestoredAtExit =
+    RegisterExitHook(ExitStep::RestoreInput, [](bool) { RestoreTerminalInput(); });
+} // namespace
 
 void RestoreTerminalInput() {
     if (terminalFd >= 0 && terminalSaved) sys.tcsetattr(terminalFd, TCSANOW, &savedSettings);

@@ -41,6 +41,7 @@
 
 #include "cell_glyphs.h"
 #include "console.h"
+#include "exit_hooks.h"
 #include "syscalls.h"
 
 #include <algorithm>
@@ -518,6 +519,12 @@ bool RenderScrollUp(ScreenBuffer& buffer) {
     rendererBusy = false;
     return true;
 }
+
+namespace {
+[[maybe_unused]] const bool outputRestoredAtExit =
+    RegisterExitHook(ExitStep::RestoreOutput, [](bool) { RestoreTerminalOutput(); });
+[[maybe_unused]] const bool drawnBeforeSleep = RegisterSleepHook(FlushTerminalOutput);
+} // namespace
 
 void FlushTerminalOutput() {
     if (renderer.fd < 0) return;
