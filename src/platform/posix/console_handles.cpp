@@ -109,6 +109,11 @@ HANDLE StandardHandleFor(int fd) {
     return made;
 }
 
+HANDLE OpenConsoleDevice(const char* device, DWORD access);
+namespace {
+[[maybe_unused]] const bool consoleDevicesRegistered = RegisterDeviceOpener(OpenConsoleDevice);
+} // namespace
+
 HANDLE OpenConsoleDevice(const char* device, DWORD access) {
     if (SameNameIgnoringCase(device, "CONIN$")) return OpenConsoleInput(access);
     if (!SameNameIgnoringCase(device, "CONOUT$")) {

@@ -191,7 +191,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
     using namespace posix;
     if (lpFileName == nullptr) return FailOpen(ERROR_INVALID_PARAMETER);
     if (const char* device = ConsoleDeviceName(lpFileName))
-        return OpenConsoleDevice(device, dwDesiredAccess);
+        return OpenDevice(device, dwDesiredAccess);
     if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING)
         return FailOpen(ERROR_INVALID_PARAMETER);
     OpenRequest request{{},

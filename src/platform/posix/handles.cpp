@@ -13,6 +13,7 @@ std::mutex registryLock;
 
 // Zero until each kind's file registers its closer, before main.
 constinit std::atomic<HandleCloser> closers[kHandleKinds]{};
+constinit std::atomic<DeviceOpener> deviceOpener{nullptr};
 
 std::unordered_set<HANDLE>& Registry() {
     static auto* live = new std::unordered_set<HANDLE>(); // lives until the process ends
@@ -42,6 +43,18 @@ bool RegisterHandleCloser(HandleKind kind, HandleCloser close) {
 HandleCloser CloserOf(HandleKind kind) {
     auto index = static_cast<unsigned>(kind);
     return index < kHandleKinds ? closers[index].load(std::memory_order_acquire) : nullptr;
+}
+
+bool RegisterDeviceOpener(DeviceOpener open) {
+    deviceOpener.store(open, std::memory_order_release);
+    return true;
+}
+
+HANDLE OpenDevice(const char* device, DWORD access) {
+    DeviceOpener open = deviceOpener.load(std::memory_order_acquire);
+    if (open != nullptr) return open(device, access);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
 }
 
 bool RegisteredHandleKind(HANDLE handle, HandleKind* kind) {

@@ -67,9 +67,13 @@ template <class T> T* HandleAs(HANDLE handle, HandleKind kind) {
 using HandleCloser = BOOL (*)(HANDLE handle);
 bool RegisterHandleCloser(HandleKind kind, HandleCloser close);
 
-// Console devices opened by name through CreateFileA/CreateFileW ("CONIN$", "CONOUT$").
-// Returns INVALID_HANDLE_VALUE with the last error set when no console can be had.
-HANDLE OpenConsoleDevice(const char* device, DWORD access);
+// The opener of the devices that CreateFileA/CreateFileW open by name ("CONIN$", "CONOUT$"):
+// the console registers it from a static initialiser, so the file side needs to know no
+// console. It returns INVALID_HANDLE_VALUE with the last error set when no console can be had.
+// Without a registered opener such a name is not found.
+using DeviceOpener = HANDLE (*)(const char* device, DWORD access);
+bool RegisterDeviceOpener(DeviceOpener open);
+HANDLE OpenDevice(const char* device, DWORD access);
 
 // The std streams: console handles when the descriptor is a terminal, file handles otherwise.
 // Set up once, on first use.
