@@ -94,6 +94,10 @@ bool ConsoleAllocated() {
     return TheConsole.present;
 }
 
+namespace {
+[[maybe_unused]] const bool detectorRegistered = RegisterConsoleDetector(ConsoleAllocated);
+} // namespace
+
 HANDLE StandardHandleFor(int fd) {
     DetectTerminalConsole();
     if (fd < 0 || fd > 2) return WrapDescriptor(fd);

@@ -16,6 +16,7 @@
 // quiet for kEscapePause, then it is the Esc key. A terminal that goes away (end of file, EIO,
 // hang-up) is a close event: the control handlers run and the process ends.
 #include "console.h"
+#include "console_buffer.h"
 #include "exit_hooks.h"
 #include "handles.h"
 #include "key_decoder.h"
@@ -107,7 +108,7 @@ void ApplyMode(DWORD mode) {
 
 void OnContinue(int) {
     continued = 1;
-    RequestTerminalRedraw();
+    DisplayRedraw();
 }
 
 void InstallContinueHandler() {
@@ -200,7 +201,7 @@ void DecodePending(InputBuffer& input) {
 
 // Draws the screen, then brings in what the terminal has sent.
 void PumpTerminal() {
-    FlushTerminalOutput();
+    DisplayFlush();
     InputBuffer& input = Input();
     Pump result = Pump::Ok;
     {
@@ -263,7 +264,7 @@ HANDLE OpenConsoleInput(DWORD) {
     InputBuffer& input = Input();
     std::lock_guard<std::mutex> guard(input.lock);
     bool terminal = TakeTerminal(input);
-    if (!terminal && !ConsoleAllocated()) {
+    if (!terminal && !ConsoleExists()) {
         // What Windows gives for CreateFile("CONIN$") in a process without a console.
         SetLastError(ERROR_INVALID_HANDLE);
         return INVALID_HANDLE_VALUE;

@@ -521,6 +521,8 @@ bool RenderScrollUp(ScreenBuffer& buffer) {
 }
 
 namespace {
+[[maybe_unused]] const bool displayRegistered = RegisterConsoleDisplay(
+    {SyncTerminalSize, RenderScrollUp, FlushTerminalOutput, RequestTerminalRedraw});
 [[maybe_unused]] const bool outputRestoredAtExit =
     RegisterExitHook(ExitStep::RestoreOutput, [](bool) { RestoreTerminalOutput(); });
 [[maybe_unused]] const bool drawnBeforeSleep = RegisterSleepHook(FlushTerminalOutput);
