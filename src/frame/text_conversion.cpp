@@ -2,20 +2,13 @@
 // context. Start-up makes the context with CP_ACP; nothing changes it afterwards.
 #include "frame/text_conversion.h"
 
+#include "frame/text_context.h"
+
 #include <new>
 
 namespace {
 
-struct TextContext {
-    UINT CodePage = CP_ACP;
-};
-
 DWORD contextSlot = TLS_OUT_OF_INDEXES;
-
-TextContext* CurrentContext() {
-    if (contextSlot == TLS_OUT_OF_INDEXES) return nullptr;
-    return static_cast<TextContext*>(TlsGetValue(contextSlot));
-}
 
 // The UTF-16 length of the bytes, learning on the way whether the code page takes
 // MB_PRECOMPOSED: a UTF-8 code page refuses the flag with ERROR_INVALID_FLAGS.
@@ -31,12 +24,17 @@ int WideLength(UINT codePage, const Text& text, DWORD* flags) {
 
 } // namespace
 
+TextContext* CurrentTextContext() {
+    if (contextSlot == TLS_OUT_OF_INDEXES) return nullptr;
+    return static_cast<TextContext*>(TlsGetValue(contextSlot));
+}
+
 bool CreateTextContext() {
     if (contextSlot == TLS_OUT_OF_INDEXES) {
         contextSlot = TlsAlloc();
         if (contextSlot == TLS_OUT_OF_INDEXES) return false;
     }
-    if (CurrentContext() != nullptr) return true;
+    if (CurrentTextContext() != nullptr) return true;
     auto* context = new (std::nothrow) TextContext;
     if (context == nullptr) return false;
     if (!TlsSetValue(contextSlot, context)) {
@@ -48,22 +46,15 @@ bool CreateTextContext() {
 
 void ReleaseTextContext() {
     if (contextSlot == TLS_OUT_OF_INDEXES) return;
-    delete CurrentContext();
+    delete CurrentTextContext();
     TlsSetValue(contextSlot, nullptr);
     TlsFree(contextSlot);
     contextSlot = TLS_OUT_OF_INDEXES;
 }
 
 UINT TextCodePage() {
-    TextContext* context = CurrentContext();
+    TextContext* context = CurrentTextContext();
     return context == nullptr ? CP_ACP : context->CodePage;
-}
-
-// For tests only: stands in for a system whose ANSI code page is another one (UTF-8, say).
-// Declared in the tests' own header; production code never calls it.
-void SetTextCodePageForTesting(UINT codePage) {
-    if (!CreateTextContext()) return;
-    CurrentContext()->CodePage = codePage;
 }
 
 WideText AnsiToWide(const Text& text) {

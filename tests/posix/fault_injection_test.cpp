@@ -1,7 +1,7 @@
 // System-call faults through the injector: what the Win32 calls report when the disk is full,
 // the device fails or a folder vanishes, and the injector's own counting.
 #include "platform/posix/errors.h"
-#include "platform/posix/fault_injection.h"
+#include "platform/posix/testing/fault_injection.h"
 #include "platform/posix/syscalls.h"
 #include "platform/win32.h"
 
@@ -46,6 +46,23 @@ class SystemCallFaults : public testing::Test {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     }
 };
+
+// Arming swaps a counting wrapper into every entry of the table, and disarming puts every real
+// call back: a call added to the list and forgotten by the injector would keep its real entry.
+TEST(SystemCallTable, ArmingReplacesEveryEntryAndDisarmingRestoresIt) {
+    posix::ResetSystemCalls();
+    const posix::SystemCalls real = posix::sys;
+    faults::Arm({0, 0, false, faults::kAllCalls});
+    const posix::SystemCalls armed = posix::sys;
+    faults::Disarm();
+#define CHECK_ENTRY(Kind, member, Signature, realCall)                                             \
+    EXPECT_NE(armed.member, real.member) << #member " kept its real call when armed";              \
+    EXPECT_EQ(posix::sys.member, real.member) << #member " did not get its real call back";
+    POSIX_SYSTEM_CALLS(CHECK_ENTRY)
+#undef CHECK_ENTRY
+    EXPECT_EQ(sizeof(posix::SystemCalls), faults::kCallCount * sizeof(void*))
+        << "every entry of the table is in the list";
+}
 
 struct IoFault {
     const char* what;

@@ -9,7 +9,7 @@
 // is whenever the log was kept, the process ends with exit code 0, and no descriptor is left
 // open.
 #include "frame/exit_sequence.h"
-#include "platform/posix/fault_injection.h"
+#include "platform/posix/testing/fault_injection.h"
 
 #include "unit/whole_run.h"
 

@@ -1,7 +1,7 @@
 // The stand-in's background read-ahead: while a file is read window by window, the next
 // window is read by another thread. What it read must never stand in for bytes written since,
 // and its failure belongs to the read that needs its window.
-#include "platform/posix/fault_injection.h"
+#include "platform/posix/testing/fault_injection.h"
 #include "platform/posix/files.h"
 #include "platform/posix/syscalls.h"
 #include "platform/win32.h"

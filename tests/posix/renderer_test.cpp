@@ -3,6 +3,7 @@
 #include "platform/posix/console.h"
 #include "platform/posix/syscalls.h"
 #include "platform/posix/terminal.h"
+#include "platform/posix/testing/renderer_attach.h"
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // passed on in large pieces, where disk space for them is reserved first. Whatever happens, the
 // file ends up as the same writes made one by one would leave it, and a failure is reported by
 // a call of the handle that made the writes.
-#include "platform/posix/fault_injection.h"
+#include "platform/posix/testing/fault_injection.h"
 #include "platform/posix/files.h"
 #include "platform/posix/syscalls.h"
 #include "platform/win32.h"

@@ -4,7 +4,7 @@
 #include "files/folder_text.h"
 
 #include "unit/temp_folder.h"
-#include "unit/text_context_for_tests.h"
+#include "support/text_context_for_tests.h"
 
 #include <gtest/gtest.h>
 

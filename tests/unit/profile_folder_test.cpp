@@ -1,7 +1,7 @@
 // The Filter run for an operator whose profile folder has a letter that the ANSI code page
 // lacks ("Łukasz" with code page 1252), beside a namesake folder that the best-fit conversion
 // would name instead ("Lukasz", another profile with a log of its own).
-#include "unit/text_context_for_tests.h"
+#include "support/text_context_for_tests.h"
 #include "unit/whole_run.h"
 
 #include <set>

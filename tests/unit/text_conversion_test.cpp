@@ -1,6 +1,6 @@
 #include "frame/text_conversion.h"
 
-#include "text_context_for_tests.h"
+#include "support/text_context_for_tests.h"
 
 #include <gtest/gtest.h>
 

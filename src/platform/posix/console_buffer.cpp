@@ -8,13 +8,47 @@
 #include "console_buffer.h"
 
 #include "console.h"
-#include "terminal.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
 namespace posix {
+namespace {
+constinit ConsoleDisplay display{};
+using ConsoleDetector = bool (*)();
+constinit ConsoleDetector consoleDetector = nullptr;
+} // namespace
+
+bool RegisterConsoleDisplay(const ConsoleDisplay& shown) {
+    display = shown;
+    return true;
+}
+
+void DisplaySyncSize() {
+    if (display.syncSize != nullptr) display.syncSize();
+}
+
+bool DisplayScrollUp(ScreenBuffer& buffer) {
+    return display.scrollUp != nullptr && display.scrollUp(buffer);
+}
+
+void DisplayFlush() {
+    if (display.flush != nullptr) display.flush();
+}
+
+void DisplayRedraw() {
+    if (display.redraw != nullptr) display.redraw();
+}
+
+bool RegisterConsoleDetector(bool (*detect)()) {
+    consoleDetector = detect;
+    return true;
+}
+
+bool ConsoleExists() {
+    return consoleDetector != nullptr && consoleDetector();
+}
 
 ConsoleRecord TheConsole;
 
@@ -85,7 +119,7 @@ HANDLE OpenScreenBufferHandle(ScreenBuffer* buffer) {
 }
 
 ScreenBuffer* ScreenBufferOf(HANDLE handle) {
-    SyncTerminalSize();
+    DisplaySyncSize();
     auto* record = HandleAs<ScreenBufferHandle>(handle, HandleKind::ScreenBuffer);
     if (record == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -292,11 +326,11 @@ HANDLE WINAPI CreateConsoleScreenBuffer(DWORD, DWORD, const SECURITY_ATTRIBUTES*
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    if (!posix::ConsoleAllocated()) {
+    if (!posix::ConsoleExists()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return INVALID_HANDLE_VALUE;
     }
-    posix::SyncTerminalSize();
+    posix::DisplaySyncSize();
     ScreenBuffer* buffer =
         posix::NewScreenBuffer(posix::TheConsole.windowColumns, posix::TheConsole.windowRows);
     return posix::OpenScreenBufferHandle(buffer);
@@ -442,7 +476,7 @@ BOOL WINAPI ScrollConsoleScreenBufferW(HANDLE hConsoleOutput, const SMALL_RECT* 
 
     bool wholeScrollUp = posix::IsWholeBufferScrollUp(*buffer, *lpScrollRectangle, lpClipRectangle,
                                                       dwDestinationOrigin);
-    bool drawnAsScroll = wholeScrollUp && posix::RenderScrollUp(*buffer);
+    bool drawnAsScroll = wholeScrollUp && posix::DisplayScrollUp(*buffer);
     bool moved = !posix::IsEmpty(clippedTarget);
     Cell fill{lpFill->Char.UnicodeChar, lpFill->Attributes};
     if (wholeScrollUp) {
@@ -532,6 +566,14 @@ BOOL WINAPI SetConsoleTextAttribute(HANDLE hConsoleOutput, WORD wAttributes) {
 // ---------------------------------------------------------------------------------------------
 // Closing
 // ---------------------------------------------------------------------------------------------
+
+namespace posix {
+BOOL CloseScreenBufferHandle(HANDLE handle);
+namespace {
+[[maybe_unused]] const bool screenBufferCloser =
+    RegisterHandleCloser(HandleKind::ScreenBuffer, CloseScreenBufferHandle);
+} // namespace
+} // namespace posix
 
 BOOL posix::CloseScreenBufferHandle(HANDLE handle) {
     auto* record = HandleAs<ScreenBufferHandle>(handle, HandleKind::ScreenBuffer);

@@ -90,4 +90,24 @@ inline Cell& CellAt(ScreenBuffer& buffer, int x, int y) {
     return RowAt(buffer, y)[x];
 }
 
+// What the console model tells the display that shows it, so that the model calls no renderer:
+// the renderer (terminal.cpp) registers one from a static initialiser. Without one the console
+// has no terminal: nothing to resize, scrolls drawn as changed cells, nothing to flush.
+struct ConsoleDisplay {
+    void (*syncSize)();                  // before each console call: a new terminal size, if any
+    bool (*scrollUp)(ScreenBuffer& buf); // before a whole scroll up; true when the display did it
+    void (*flush)();                     // draw what is pending (keyboard poll, title change)
+    void (*redraw)();                    // the screen may show anything; safe in a signal handler
+};
+bool RegisterConsoleDisplay(const ConsoleDisplay& display);
+void DisplaySyncSize();
+bool DisplayScrollUp(ScreenBuffer& buffer);
+void DisplayFlush();
+void DisplayRedraw();
+
+// Whether the process has a console, found out by the standard handles' side
+// (console_handles.cpp), which registers how; false before it does.
+bool RegisterConsoleDetector(bool (*detect)());
+bool ConsoleExists();
+
 } // namespace posix

@@ -94,6 +94,10 @@ bool ConsoleAllocated() {
     return TheConsole.present;
 }
 
+namespace {
+[[maybe_unused]] const bool detectorRegistered = RegisterConsoleDetector(ConsoleAllocated);
+} // namespace
+
 HANDLE StandardHandleFor(int fd) {
     DetectTerminalConsole();
     if (fd < 0 || fd > 2) return WrapDescriptor(fd);
@@ -108,6 +112,11 @@ HANDLE StandardHandleFor(int fd) {
     }
     return made;
 }
+
+HANDLE OpenConsoleDevice(const char* device, DWORD access);
+namespace {
+[[maybe_unused]] const bool consoleDevicesRegistered = RegisterDeviceOpener(OpenConsoleDevice);
+} // namespace
 
 HANDLE OpenConsoleDevice(const char* device, DWORD access) {
     if (SameNameIgnoringCase(device, "CONIN$")) return OpenConsoleInput(access);

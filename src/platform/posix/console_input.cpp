@@ -16,6 +16,8 @@
 // quiet for kEscapePause, then it is the Esc key. A terminal that goes away (end of file, EIO,
 // hang-up) is a close event: the control handlers run and the process ends.
 #include "console.h"
+#include "console_buffer.h"
+#include "exit_hooks.h"
 #include "handles.h"
 #include "key_decoder.h"
 #include "process.h"
@@ -106,7 +108,7 @@ void ApplyMode(DWORD mode) {
 
 void OnContinue(int) {
     continued = 1;
-    RequestTerminalRedraw();
+    DisplayRedraw();
 }
 
 void InstallContinueHandler() {
@@ -199,7 +201,7 @@ void DecodePending(InputBuffer& input) {
 
 // Draws the screen, then brings in what the terminal has sent.
 void PumpTerminal() {
-    FlushTerminalOutput();
+    DisplayFlush();
     InputBuffer& input = Input();
     Pump result = Pump::Ok;
     {
@@ -262,7 +264,7 @@ HANDLE OpenConsoleInput(DWORD) {
     InputBuffer& input = Input();
     std::lock_guard<std::mutex> guard(input.lock);
     bool terminal = TakeTerminal(input);
-    if (!terminal && !ConsoleAllocated()) {
+    if (!terminal && !ConsoleExists()) {
         // What Windows gives for CreateFile("CONIN$") in a process without a console.
         SetLastError(ERROR_INVALID_HANDLE);
         return INVALID_HANDLE_VALUE;
@@ -270,6 +272,12 @@ HANDLE OpenConsoleInput(DWORD) {
     auto* handle = new InputHandle{{HandleKind::ConsoleInput}, terminal};
     return RegisterHandle(handle);
 }
+
+BOOL CloseConsoleInputHandle(HANDLE handle);
+namespace {
+[[maybe_unused]] const bool closerRegistered =
+    RegisterHandleCloser(HandleKind::ConsoleInput, CloseConsoleInputHandle);
+} // namespace
 
 BOOL CloseConsoleInputHandle(HANDLE handle) {
     InputHandle* open = InputOf(handle);
@@ -299,6 +307,11 @@ BOOL SetInputMode(HANDLE handle, DWORD mode) {
     ApplyMode(mode);
     return TRUE;
 }
+
+namespace {
+[[maybe_unused]] const bool inputRestoredAtExit =
+    RegisterExitHook(ExitStep::RestoreInput, [](bool) { RestoreTerminalInput(); });
+} // namespace
 
 void RestoreTerminalInput() {
     if (terminalFd >= 0 && terminalSaved) sys.tcsetattr(terminalFd, TCSANOW, &savedSettings);

@@ -70,10 +70,6 @@ bool ChangeReadOnly(const std::string& path, const struct stat& st, bool readOnl
 
 } // namespace
 
-bool StatPath(const std::string& path, struct stat* st) {
-    return RetryInterrupted([&] { return sys.stat(path.c_str(), st); }) == 0;
-}
-
 bool IsReadOnly(const struct stat& st) {
     return (st.st_mode & 0222) == 0;
 }

@@ -163,6 +163,12 @@ HANDLE WrapDescriptor(int fd) {
     return NewFileHandle(fd, request, false);
 }
 
+BOOL CloseFileHandle(HANDLE handle);
+namespace {
+[[maybe_unused]] const bool closerRegistered =
+    RegisterHandleCloser(HandleKind::File, CloseFileHandle);
+} // namespace
+
 BOOL CloseFileHandle(HANDLE handle) {
     FileHandle* file = LookUpFile(handle);
     if (file == nullptr) return FALSE;
@@ -185,7 +191,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
     using namespace posix;
     if (lpFileName == nullptr) return FailOpen(ERROR_INVALID_PARAMETER);
     if (const char* device = ConsoleDeviceName(lpFileName))
-        return OpenConsoleDevice(device, dwDesiredAccess);
+        return OpenDevice(device, dwDesiredAccess);
     if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING)
         return FailOpen(ERROR_INVALID_PARAMETER);
     OpenRequest request{{},

@@ -99,18 +99,6 @@ bool ReadPositioned(FileHandle* file, char* out, size_t wanted, size_t* done) {
     return true;
 }
 
-// Writes all bytes unless a call fails; returns the errno of the failure or 0.
-int WriteAll(int fd, const char* bytes, size_t wanted, size_t* done) {
-    while (*done < wanted) {
-        ssize_t count =
-            RetryInterrupted([&] { return sys.write(fd, bytes + *done, wanted - *done); });
-        if (count < 0) return errno;
-        if (count == 0) return ENOSPC;
-        *done += static_cast<size_t>(count);
-    }
-    return 0;
-}
-
 bool FileSize(const FileHandle& file, off_t* size) {
     struct stat st {};
     if (RetryInterrupted([&] { return sys.fstat(file.fd, &st); }) != 0) return false;
@@ -184,17 +172,6 @@ int WritePositioned(FileHandle* file, const char* bytes, size_t count, size_t* d
 }
 
 } // namespace
-
-int WriteAllAt(FileHandle* file, off_t offset, const char* bytes, size_t count, size_t* done) {
-    if (file->osPosition != offset) {
-        off_t result = RetryInterrupted([&] { return sys.lseek(file->fd, offset, SEEK_SET); });
-        file->osPosition = result;
-        if (result < 0) return errno;
-    }
-    int error = WriteAll(file->fd, bytes, count, done);
-    file->osPosition = error == 0 ? offset + off_t(*done) : -1;
-    return error;
-}
 
 } // namespace posix
 

@@ -5,6 +5,7 @@
 
 #include "codepage.h"
 #include "errors.h"
+#include "syscalls.h"
 
 #include <algorithm>
 
@@ -23,6 +24,10 @@ std::string_view LastComponent(std::string_view path) {
         path.remove_suffix(1);
     auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool StatPath(const std::string& path, struct stat* st) {
+    return RetryInterrupted([&] { return sys.stat(path.c_str(), st); }) == 0;
 }
 
 } // namespace posix

@@ -127,6 +127,12 @@ bool FindExact(const std::string& folder, const std::string& name,
 
 } // namespace
 
+BOOL CloseFindHandle(HANDLE handle);
+namespace {
+[[maybe_unused]] const bool closerRegistered =
+    RegisterHandleCloser(HandleKind::FindSearch, CloseFindHandle);
+} // namespace
+
 BOOL CloseFindHandle(HANDLE handle) {
     auto* search = HandleAs<FindSearch>(handle, HandleKind::FindSearch);
     if (search == nullptr) return FailWith(ERROR_INVALID_HANDLE);

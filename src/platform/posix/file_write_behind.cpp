@@ -14,6 +14,7 @@
 #include "files.h"
 
 #include "errors.h"
+#include "exit_hooks.h"
 #include "syscalls.h"
 
 #include <algorithm>
@@ -135,6 +136,12 @@ void ForgetReservation(FileHandle* file) {
     std::lock_guard<std::mutex> guard(writeBehindLock);
     file->reservedStart = file->reservedEnd = 0;
 }
+
+void PassOnAllHeldWrites(bool mayWait);
+namespace {
+[[maybe_unused]] const bool writesPassedOnAtExit =
+    RegisterExitHook(ExitStep::PassOnWrites, PassOnAllHeldWrites);
+} // namespace
 
 void PassOnAllHeldWrites(bool mayWait) {
     std::unique_lock<std::mutex> guard(writeBehindLock, std::defer_lock);

@@ -92,8 +92,9 @@ void ForgetReservation(FileHandle* file);
 // (signal handlers) skips the flush when another thread is inside the write-behind.
 void PassOnAllHeldWrites(bool mayWait);
 
-// Writes all bytes at `offset` through the descriptor unless a call fails; returns the errno
-// of the failure or 0, with *done the bytes written (file_io.cpp).
+// Writes all bytes through the descriptor (at `offset` for WriteAllAt) unless a call fails;
+// returns the errno of the failure or 0, with *done the bytes written (file_writes.cpp).
+int WriteAll(int fd, const char* bytes, size_t wanted, size_t* done);
 int WriteAllAt(FileHandle* file, off_t offset, const char* bytes, size_t count, size_t* done);
 
 // The file behind a live file handle, or nullptr with ERROR_INVALID_HANDLE set. Inline: every
@@ -117,7 +118,7 @@ std::string_view LastComponent(std::string_view path);
 DWORD AttributesOf(const std::string& path, const struct stat& st);
 bool IsReadOnly(const struct stat& st);
 
-// Stats a path with interrupted calls retried; false with errno set.
+// Stats a path with interrupted calls retried; false with errno set (file_names.cpp).
 bool StatPath(const std::string& path, struct stat* st);
 
 // True when another handle holds the file open (it has a share-mode lock on it), so that

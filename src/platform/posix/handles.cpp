@@ -1,6 +1,8 @@
-// The registry of live handles, and CloseHandle, which dispatches on the handle's kind.
+// The registry of live handles, and CloseHandle, which calls the closer the handle's kind
+// registered.
 #include "handles.h"
 
+#include <atomic>
 #include <mutex>
 #include <unordered_set>
 
@@ -8,6 +10,10 @@ namespace posix {
 namespace {
 
 std::mutex registryLock;
+
+// Zero until each kind's file registers its closer, before main.
+constinit std::atomic<HandleCloser> closers[kHandleKinds]{};
+constinit std::atomic<DeviceOpener> deviceOpener{nullptr};
 
 std::unordered_set<HANDLE>& Registry() {
     static auto* live = new std::unordered_set<HANDLE>(); // lives until the process ends
@@ -29,6 +35,28 @@ void UnregisterHandle(HANDLE handle) {
     Registry().erase(handle);
 }
 
+bool RegisterHandleCloser(HandleKind kind, HandleCloser close) {
+    closers[static_cast<unsigned>(kind)].store(close, std::memory_order_release);
+    return true;
+}
+
+HandleCloser CloserOf(HandleKind kind) {
+    auto index = static_cast<unsigned>(kind);
+    return index < kHandleKinds ? closers[index].load(std::memory_order_acquire) : nullptr;
+}
+
+bool RegisterDeviceOpener(DeviceOpener open) {
+    deviceOpener.store(open, std::memory_order_release);
+    return true;
+}
+
+HANDLE OpenDevice(const char* device, DWORD access) {
+    DeviceOpener open = deviceOpener.load(std::memory_order_acquire);
+    if (open != nullptr) return open(device, access);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+}
+
 bool RegisteredHandleKind(HANDLE handle, HandleKind* kind) {
     std::lock_guard<std::mutex> guard(registryLock);
     if (Registry().count(handle) == 0) return false;
@@ -45,12 +73,10 @@ BOOL WINAPI CloseHandle(HANDLE hObject) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    switch (kind) {
-    case posix::HandleKind::File: return posix::CloseFileHandle(hObject);
-    case posix::HandleKind::FindSearch: return posix::CloseFindHandle(hObject);
-    case posix::HandleKind::ScreenBuffer: return posix::CloseScreenBufferHandle(hObject);
-    case posix::HandleKind::ConsoleInput: return posix::CloseConsoleInputHandle(hObject);
+    posix::HandleCloser close = posix::CloserOf(kind);
+    if (close == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
     }
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
+    return close(hObject);
 }

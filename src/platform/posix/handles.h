@@ -17,6 +17,7 @@ enum class HandleKind : unsigned {
     ScreenBuffer, // a console screen buffer (console_buffer.cpp)
     ConsoleInput, // the console input buffer (console_input.cpp)
 };
+inline constexpr unsigned kHandleKinds = 4;
 
 struct HandleHeader {
     HandleKind kind;
@@ -59,16 +60,20 @@ template <class T> T* HandleAs(HANDLE handle, HandleKind kind) {
     return static_cast<T*>(LookUpHandle(handle, kind));
 }
 
-// Per-kind closing, called by CloseHandle. Each returns the CloseHandle result and sets the
-// last error itself on failure.
-BOOL CloseFileHandle(HANDLE handle);
-BOOL CloseFindHandle(HANDLE handle);
-BOOL CloseScreenBufferHandle(HANDLE handle);
-BOOL CloseConsoleInputHandle(HANDLE handle);
+// How the handles of one kind close, called by CloseHandle: returns the CloseHandle result and
+// sets the last error itself on failure. The file that makes a kind's handles registers its
+// closer from a static initialiser, so the registry needs to know no kind's file: a handle of a
+// kind exists only where that file is linked in, and so its closer is there before main.
+using HandleCloser = BOOL (*)(HANDLE handle);
+bool RegisterHandleCloser(HandleKind kind, HandleCloser close);
 
-// Console devices opened by name through CreateFileA/CreateFileW ("CONIN$", "CONOUT$").
-// Returns INVALID_HANDLE_VALUE with the last error set when no console can be had.
-HANDLE OpenConsoleDevice(const char* device, DWORD access);
+// The opener of the devices that CreateFileA/CreateFileW open by name ("CONIN$", "CONOUT$"):
+// the console registers it from a static initialiser, so the file side needs to know no
+// console. It returns INVALID_HANDLE_VALUE with the last error set when no console can be had.
+// Without a registered opener such a name is not found.
+using DeviceOpener = HANDLE (*)(const char* device, DWORD access);
+bool RegisterDeviceOpener(DeviceOpener open);
+HANDLE OpenDevice(const char* device, DWORD access);
 
 // The std streams: console handles when the descriptor is a terminal, file handles otherwise.
 // Set up once, on first use.

@@ -12,8 +12,7 @@
 // out (ExitProcess, a normal exit, fatal signals, the events) puts the terminal back first.
 #include "process.h"
 
-#include "console.h"
-#include "files.h"
+#include "exit_hooks.h"
 
 #include <atomic>
 #include <cerrno>
@@ -33,9 +32,18 @@ std::vector<PHANDLER_ROUTINE> handlers; // in the order added; called from the b
 std::atomic<bool> ignoreCtrlC{false};
 int eventPipe[2] = {-1, -1};
 
+constinit std::atomic<ExitHook> exitHooks[kExitSteps]{};
+constinit std::atomic<SleepHook> sleepHook{nullptr};
+
+void RunExitStep(ExitStep step, bool mayWait) {
+    ExitHook hook = exitHooks[static_cast<unsigned>(step)].load();
+    if (hook != nullptr) hook(mayWait);
+}
+
+// A normal exit (return from main, exit) puts the terminal back.
 void RestoreTerminal() {
-    RestoreTerminalOutput();
-    RestoreTerminalInput();
+    RunExitStep(ExitStep::RestoreOutput, true);
+    RunExitStep(ExitStep::RestoreInput, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -103,8 +111,7 @@ void OnControlSignal(int signal) {
 // Puts the terminal back, then lets the signal do what it does by default (the handler was
 // installed with SA_RESETHAND).
 void OnFatalSignal(int signal) {
-    PassOnAllHeldWrites(false);
-    RestoreTerminal();
+    RunExitHooks(false);
     raise(signal);
 }
 
@@ -141,6 +148,22 @@ bool PostControlEvent(DWORD event) {
     return eventPipe[1] >= 0 && write(eventPipe[1], &byte, 1) == 1;
 }
 
+bool RegisterExitHook(ExitStep step, ExitHook hook) {
+    exitHooks[static_cast<unsigned>(step)].store(hook);
+    return true;
+}
+
+void RunExitHooks(bool mayWait) {
+    RunExitStep(ExitStep::PassOnWrites, mayWait);
+    RunExitStep(ExitStep::RestoreOutput, mayWait);
+    RunExitStep(ExitStep::RestoreInput, mayWait);
+}
+
+bool RegisterSleepHook(SleepHook hook) {
+    sleepHook.store(hook);
+    return true;
+}
+
 } // namespace posix
 
 // ---------------------------------------------------------------------------------------------
@@ -169,7 +192,7 @@ BOOL WINAPI SetConsoleCtrlHandler(PHANDLER_ROUTINE HandlerRoutine, BOOL Add) {
 }
 
 void WINAPI Sleep(DWORD dwMilliseconds) {
-    posix::FlushTerminalOutput();
+    if (posix::SleepHook hook = posix::sleepHook.load()) hook();
     timespec left{static_cast<time_t>(dwMilliseconds / 1000),
                   static_cast<long>(dwMilliseconds % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
@@ -188,7 +211,6 @@ DWORD WINAPI GetTickCount(void) {
 // Ends the process at once with the code, as Windows does: no atexit functions, no static
 // destructors, no stdio flush; only what WriteFile took is passed on and the terminal put back.
 void WINAPI ExitProcess(UINT uExitCode) {
-    posix::PassOnAllHeldWrites(true);
-    posix::RestoreTerminal();
+    posix::RunExitHooks(true);
     _exit(static_cast<int>(uExitCode & 0xFF));
 }

@@ -90,36 +90,23 @@ int WindowSize(int fd, unsigned short* rows, unsigned short* cols) {
     return 0;
 }
 
+int OpenPath(const char* path, int flags, mode_t mode) {
+    return ::open(path, flags, mode);
+}
+
+int StatDescriptor(int fd, struct stat* st) {
+    return ::fstat(fd, st);
+}
+
+int StatPath(const char* path, struct stat* st) {
+    return ::stat(path, st);
+}
+
 constexpr SystemCalls RealCalls() {
     SystemCalls calls{};
-    calls.open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); };
-    calls.close = ::close;
-    calls.read = ::read;
-    calls.write = ::write;
-    calls.pread = ::pread;
-    calls.lseek = ::lseek;
-    calls.ftruncate = ::ftruncate;
-    calls.reserve_space = ReserveSpace;
-    calls.fstat = [](int fd, struct stat* st) { return ::fstat(fd, st); };
-    calls.stat = [](const char* path, struct stat* st) { return ::stat(path, st); };
-    calls.unlink = ::unlink;
-    calls.rename_noreplace = RenameNoReplace;
-    calls.rename = ::rename;
-    calls.fsync = ::fsync;
-    calls.flock = ::flock;
-    calls.mkdir = ::mkdir;
-    calls.rmdir = ::rmdir;
-    calls.chmod = ::chmod;
-    calls.opendir = ::opendir;
-    calls.readdir = ::readdir;
-    calls.closedir = ::closedir;
-    calls.getxattr = GetAttribute;
-    calls.setxattr = SetAttribute;
-    calls.removexattr = RemoveAttribute;
-    calls.tcgetattr = ::tcgetattr;
-    calls.tcsetattr = ::tcsetattr;
-    calls.get_window_size = WindowSize;
-    calls.isatty = ::isatty;
+#define POSIX_SYSTEM_CALL_REAL(Kind, member, Signature, real) calls.member = real;
+    POSIX_SYSTEM_CALLS(POSIX_SYSTEM_CALL_REAL)
+#undef POSIX_SYSTEM_CALL_REAL
     return calls;
 }
 

@@ -41,6 +41,7 @@
 
 #include "cell_glyphs.h"
 #include "console.h"
+#include "exit_hooks.h"
 #include "syscalls.h"
 
 #include <algorithm>
@@ -442,6 +443,18 @@ void UseTerminalSize(int rows, int columns) {
     ForgetScreen();
 }
 
+// The terminal's own buffer takes the terminal's size, and its window covers all of it.
+void FitTerminalBuffer(ScreenBuffer& buffer, int rows, int columns) {
+    ResizeScreenBuffer(buffer, static_cast<SHORT>(columns), static_cast<SHORT>(rows));
+    buffer.window = {0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Entry points
+// ---------------------------------------------------------------------------------------------
+
 ScreenBuffer* AttachTerminal(int fd, int rows, int columns) {
     renderer = Renderer();
     renderer.fd = fd;
@@ -458,26 +471,10 @@ ScreenBuffer* AttachTerminal(int fd, int rows, int columns) {
     return buffer;
 }
 
-// The terminal's own buffer takes the terminal's size, and its window covers all of it.
-void FitTerminalBuffer(ScreenBuffer& buffer, int rows, int columns) {
-    ResizeScreenBuffer(buffer, static_cast<SHORT>(columns), static_cast<SHORT>(rows));
-    buffer.window = {0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
-}
-
-} // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Entry points
-// ---------------------------------------------------------------------------------------------
-
 ScreenBuffer* StartTerminalConsole(int fd) {
     int rows = 25, columns = 80;
     QueryTerminalSize(fd, &rows, &columns);
     return AttachTerminal(fd, rows, columns);
-}
-
-HANDLE AttachRendererForTest(int fd, SHORT rows, SHORT columns) {
-    return OpenScreenBufferHandle(AttachTerminal(fd, rows, columns));
 }
 
 void RequestTerminalRedraw() {
@@ -522,6 +519,14 @@ bool RenderScrollUp(ScreenBuffer& buffer) {
     rendererBusy = false;
     return true;
 }
+
+namespace {
+[[maybe_unused]] const bool displayRegistered = RegisterConsoleDisplay(
+    {SyncTerminalSize, RenderScrollUp, FlushTerminalOutput, RequestTerminalRedraw});
+[[maybe_unused]] const bool outputRestoredAtExit =
+    RegisterExitHook(ExitStep::RestoreOutput, [](bool) { RestoreTerminalOutput(); });
+[[maybe_unused]] const bool drawnBeforeSleep = RegisterSleepHook(FlushTerminalOutput);
+} // namespace
 
 void FlushTerminalOutput() {
     if (renderer.fd < 0) return;

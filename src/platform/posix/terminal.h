@@ -21,8 +21,8 @@ void SyncTerminalSize();
 // left to draw. Returns false when the scroll has to be drawn as changed cells.
 bool RenderScrollUp(ScreenBuffer& buffer);
 
-// Test hook: makes a console whose terminal is `fd` with the given size (not queried from the
-// descriptor, which may be a pipe) and returns a new handle to its screen buffer.
-HANDLE AttachRendererForTest(int fd, SHORT rows, SHORT columns);
+// Makes the terminal on `fd`, of the given size, the console: as StartTerminalConsole, with the
+// size given rather than queried (the descriptor may be a pipe).
+ScreenBuffer* AttachTerminal(int fd, int rows, int columns);
 
 } // namespace posix

@@ -5,40 +5,24 @@
 // fewer than N counted calls, so that every call of the scenario has been failed once.
 #pragma once
 
+#include "platform/posix/syscall_list.h"
+
 namespace posix::faults {
 
-// The calls a plan can count and fail, one bit each.
-enum Call : unsigned {
-    Open = 1u << 0,
-    Close = 1u << 1,
-    Read = 1u << 2,
-    Write = 1u << 3,
-    Pread = 1u << 4,
-    Lseek = 1u << 5,
-    Ftruncate = 1u << 6,
-    Fstat = 1u << 7,
-    Stat = 1u << 8,
-    Unlink = 1u << 9,
-    Rename = 1u << 10,
-    Flock = 1u << 11,
-    Mkdir = 1u << 12,
-    Rmdir = 1u << 13,
-    Chmod = 1u << 14,
-    Opendir = 1u << 15,
-    Readdir = 1u << 16,
-    Closedir = 1u << 17,
-    Getxattr = 1u << 18,
-    Setxattr = 1u << 19,
-    Removexattr = 1u << 20,
-    Tcgetattr = 1u << 21,
-    Tcsetattr = 1u << 22,
-    WindowSize = 1u << 23,
-    Isatty = 1u << 24,
-    ReserveSpace = 1u << 25,
-    RenameReplacing = 1u << 26,
-    Fsync = 1u << 27,
+// The calls a plan can count and fail, one bit each, in the order of syscall_list.h.
+enum CallIndex : unsigned {
+#define POSIX_FAULT_INDEX(Kind, member, Signature, real) Kind##Index,
+    POSIX_SYSTEM_CALLS(POSIX_FAULT_INDEX)
+#undef POSIX_FAULT_INDEX
+        kCallCount
 };
-inline constexpr unsigned kAllCalls = (1u << 28) - 1;
+static_assert(kCallCount <= 32, "one bit per call in an unsigned mask");
+enum Call : unsigned {
+#define POSIX_FAULT_BIT(Kind, member, Signature, real) Kind = 1u << Kind##Index,
+    POSIX_SYSTEM_CALLS(POSIX_FAULT_BIT)
+#undef POSIX_FAULT_BIT
+};
+inline constexpr unsigned kAllCalls = kCallCount == 32 ? ~0u : (1u << kCallCount) - 1;
 
 struct Plan {
     unsigned long failAt = 0;   // the counted call to fail, from 1; 0 counts without failing

@@ -1,7 +1,7 @@
 // Counting wrappers around posix::sys that fail the planned call with the planned errno.
-#include "fault_injection.h"
+#include "platform/posix/testing/fault_injection.h"
 
-#include "syscalls.h"
+#include "platform/posix/syscalls.h"
 
 #include <atomic>
 #include <cerrno>
@@ -55,34 +55,9 @@ template <Call kCall, auto kMember> void Install() {
 }
 
 void InstallAll() {
-    Install<Open, &SystemCalls::open>();
-    Install<Close, &SystemCalls::close>();
-    Install<Read, &SystemCalls::read>();
-    Install<Write, &SystemCalls::write>();
-    Install<Pread, &SystemCalls::pread>();
-    Install<Lseek, &SystemCalls::lseek>();
-    Install<Ftruncate, &SystemCalls::ftruncate>();
-    Install<ReserveSpace, &SystemCalls::reserve_space>();
-    Install<Fstat, &SystemCalls::fstat>();
-    Install<Stat, &SystemCalls::stat>();
-    Install<Unlink, &SystemCalls::unlink>();
-    Install<Rename, &SystemCalls::rename_noreplace>();
-    Install<RenameReplacing, &SystemCalls::rename>();
-    Install<Fsync, &SystemCalls::fsync>();
-    Install<Flock, &SystemCalls::flock>();
-    Install<Mkdir, &SystemCalls::mkdir>();
-    Install<Rmdir, &SystemCalls::rmdir>();
-    Install<Chmod, &SystemCalls::chmod>();
-    Install<Opendir, &SystemCalls::opendir>();
-    Install<Readdir, &SystemCalls::readdir>();
-    Install<Closedir, &SystemCalls::closedir>();
-    Install<Getxattr, &SystemCalls::getxattr>();
-    Install<Setxattr, &SystemCalls::setxattr>();
-    Install<Removexattr, &SystemCalls::removexattr>();
-    Install<Tcgetattr, &SystemCalls::tcgetattr>();
-    Install<Tcsetattr, &SystemCalls::tcsetattr>();
-    Install<WindowSize, &SystemCalls::get_window_size>();
-    Install<Isatty, &SystemCalls::isatty>();
+#define POSIX_FAULT_INSTALL(Kind, member, Signature, real) Install<Kind, &SystemCalls::member>();
+    POSIX_SYSTEM_CALLS(POSIX_FAULT_INSTALL)
+#undef POSIX_FAULT_INSTALL
 }
 
 } // namespace

@@ -1,0 +1,13 @@
+// The renderer attached to a test's descriptor, through the terminal's own attach step.
+#include "platform/posix/testing/renderer_attach.h"
+
+#include "platform/posix/console_buffer.h"
+#include "platform/posix/terminal.h"
+
+namespace posix {
+
+HANDLE AttachRendererForTest(int fd, SHORT rows, SHORT columns) {
+    return OpenScreenBufferHandle(AttachTerminal(fd, rows, columns));
+}
+
+} // namespace posix
