@@ -170,10 +170,8 @@ BOOL WINAPI GetFileInformationByHandle(HANDLE hFile,
     FileHandle* file = LookUpFile(hFile);
     if (file == nullptr) return FALSE;
     if (lpFileInformation == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
-    if (file->heldLength != 0 && !PassOnHeldWrites(file)) return FailWithErrno(errno);
     struct stat st {};
-    if (RetryInterrupted([&] { return sys.fstat(file->fd, &st); }) != 0)
-        return FailWithErrno(errno);
+    if (!StatOpenFile(file, &st)) return FailWithErrno(errno);
     BY_HANDLE_FILE_INFORMATION& info = *lpFileInformation;
     info = BY_HANDLE_FILE_INFORMATION{};
     info.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;

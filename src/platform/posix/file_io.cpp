@@ -99,13 +99,6 @@ bool ReadPositioned(FileHandle* file, char* out, size_t wanted, size_t* done) {
     return true;
 }
 
-bool FileSize(const FileHandle& file, off_t* size) {
-    struct stat st {};
-    if (RetryInterrupted([&] { return sys.fstat(file.fd, &st); }) != 0) return false;
-    *size = st.st_size;
-    return true;
-}
-
 DWORD FailPointer(DWORD code) {
     FailWith(code);
     return INVALID_SET_FILE_POINTER;
@@ -115,8 +108,11 @@ DWORD FailPointer(DWORD code) {
 bool MovePointer(FileHandle* file, LONGLONG distance, DWORD method, LONGLONG* target) {
     off_t base = 0;
     if (method == FILE_CURRENT) base = file->position;
-    if (method == FILE_END && (!PassOnHeldWrites(file) || !FileSize(*file, &base)))
-        return FailWithErrno(errno);
+    struct stat st {};
+    if (method == FILE_END) {
+        if (!StatOpenFile(file, &st)) return FailWithErrno(errno);
+        base = st.st_size;
+    }
     if (distance < 0 && base + distance < 0) return FailWith(ERROR_NEGATIVE_SEEK);
     file->position = base + distance;
     *target = file->position;
@@ -172,6 +168,11 @@ int WritePositioned(FileHandle* file, const char* bytes, size_t count, size_t* d
 }
 
 } // namespace
+
+bool StatOpenFile(FileHandle* file, struct stat* st) {
+    if (file->heldLength != 0 && !PassOnHeldWrites(file)) return false;
+    return RetryInterrupted([&] { return sys.fstat(file->fd, st); }) == 0;
+}
 
 } // namespace posix
 
@@ -264,10 +265,8 @@ BOOL WINAPI GetFileSizeEx(HANDLE hFile, LARGE_INTEGER* lpFileSize) {
     FileHandle* file = LookUpFile(hFile);
     if (file == nullptr) return FALSE;
     if (lpFileSize == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
-    if (file->heldLength != 0 && !PassOnHeldWrites(file)) return FailWithErrno(errno);
     struct stat st {};
-    if (RetryInterrupted([&] { return sys.fstat(file->fd, &st); }) != 0)
-        return FailWithErrno(errno);
+    if (!StatOpenFile(file, &st)) return FailWithErrno(errno);
     if (!S_ISREG(st.st_mode)) return FailWith(ERROR_INVALID_FUNCTION);
     lpFileSize->QuadPart = st.st_size;
     return TRUE;

@@ -120,6 +120,9 @@ bool IsReadOnly(const struct stat& st);
 
 // Stats a path with interrupted calls retried; false with errno set (file_names.cpp).
 bool StatPath(const std::string& path, struct stat* st);
+// The status of an open file, with the bytes held back for it written first so that its size
+// counts them; false with errno set (file_io.cpp).
+bool StatOpenFile(FileHandle* file, struct stat* st);
 
 // True when another handle holds the file open (it has a share-mode lock on it), so that
 // deleting or renaming it must fail with ERROR_SHARING_VIOLATION.
