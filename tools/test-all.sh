@@ -50,7 +50,14 @@ for preset in native asan; do
     fi
     cmake --preset "$preset" "${options[@]}"
     cmake --build --preset "$preset" -j 2
-    ctest --preset "$preset"
+    if [ "$preset" = native ]; then
+        # The Windows program's whole runs start Wine processes: as above, a run that fails is
+        # run once more, and one that fails again fails. Every other test runs once.
+        ctest --preset native -LE e2e-wine
+        ctest --preset native -L e2e-wine --repeat until-pass:2
+    else
+        ctest --preset "$preset"
+    fi
 done
 
 echo "=== native: cmake --install"

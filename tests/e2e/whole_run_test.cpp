@@ -272,10 +272,16 @@ TEST_P(WholeRun, CtrlCAtThePromptNeitherEndsTheRunNorChangesTheCallSign) {
     ASSERT_TRUE(session.Start(Run())) << session.Error();
 
     // Each key only once the one before is shown: a signal key makes the terminal drop the keys
-    // that the program has not read yet.
+    // that the program has not read yet, and the output that the harness has not read yet.
+    // Wine's console draws a key as the letter, a backspace and a move to the right in separate
+    // writes, so the letter alone on the screen is not enough: the cursor must be behind it too,
+    // or the dropped move leaves the next letter over the last one.
     ASSERT_NO_FATAL_FAILURE(WaitForPrompt(session));
     session.Type("k1");
-    ASSERT_TRUE(session.WaitForRow(0, CallSignPrompt + "k1")) << session.Dump();
+    ASSERT_TRUE(session.WaitUntil([&] {
+        return session.Row(0) == CallSignPrompt + "k1" && session.CursorVisible() &&
+               session.CursorColumn() == static_cast<int>(CallSignPrompt.size() + 2);
+    })) << session.Dump();
     session.Type("\x03");
     session.Type("abc");
     ASSERT_TRUE(session.WaitForRow(0, CallSignPrompt + "k1abc")) << session.Dump();
