@@ -5,7 +5,7 @@
 // Backspace and other control bytes as themselves. No byte of text is lost or made up.
 //
 // The first input byte chooses the sizes of the reads; the rest are the terminal's bytes.
-#include "platform/posix/key_decoder.h"
+#include "platform/posix/console/internal/key_decoder.h"
 
 #include <algorithm>
 #include <cstdint>

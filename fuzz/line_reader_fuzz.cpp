@@ -9,7 +9,7 @@
 #include "files/text_files.h"
 #include "frame/error_state.h"
 #include "frame/text_conversion.h"
-#include "platform/posix/syscalls.h"
+#include "platform/posix/base/syscalls.h"
 
 #include <cstdint>
 #include <cstdio>

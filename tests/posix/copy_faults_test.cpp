@@ -2,8 +2,8 @@
 // end: the failures are recorded, and the answer "Y" then leaves the log in place.
 #include "files/text_files.h"
 #include "platform/posix/testing/fault_injection.h"
-#include "platform/posix/files.h"
-#include "platform/posix/syscalls.h"
+#include "platform/posix/files/files.h"
+#include "platform/posix/base/syscalls.h"
 
 #include "unit/whole_run.h"
 

@@ -1,8 +1,8 @@
 // System-call faults through the injector: what the Win32 calls report when the disk is full,
 // the device fails or a folder vanishes, and the injector's own counting.
-#include "platform/posix/errors.h"
+#include "platform/posix/base/errors.h"
 #include "platform/posix/testing/fault_injection.h"
-#include "platform/posix/syscalls.h"
+#include "platform/posix/base/syscalls.h"
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>

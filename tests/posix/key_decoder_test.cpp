@@ -1,6 +1,6 @@
 // The terminal key decoder: every key of the table round-trips through each of its byte forms,
 // unfinished forms wait for more bytes, and no byte of typed text is lost or made up.
-#include "platform/posix/key_decoder.h"
+#include "platform/posix/console/internal/key_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // window is read by another thread. What it read must never stand in for bytes written since,
 // and its failure belongs to the read that needs its window.
 #include "platform/posix/testing/fault_injection.h"
-#include "platform/posix/files.h"
-#include "platform/posix/syscalls.h"
+#include "platform/posix/files/files.h"
+#include "platform/posix/base/syscalls.h"
 #include "platform/win32.h"
 
 #include "unit/temp_folder.h"

@@ -1,8 +1,7 @@
 // The terminal renderer, driven into a pipe: what reaches the terminal for the cells of the
 // console's screen buffer, frame by frame.
-#include "platform/posix/console.h"
-#include "platform/posix/syscalls.h"
-#include "platform/posix/terminal.h"
+#include "platform/posix/terminal/terminal.h"
+#include "platform/posix/base/syscalls.h"
 #include "platform/posix/testing/renderer_attach.h"
 #include "platform/win32.h"
 

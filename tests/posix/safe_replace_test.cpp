@@ -2,7 +2,7 @@
 // place in one step, the log is replaced only while it is still the one that was read, a holder
 // of either file is waited out for a while, and whatever fails leaves both files as they were.
 // The system-call table stands in for the other programs and the failing disk.
-#include "platform/posix/syscalls.h"
+#include "platform/posix/base/syscalls.h"
 
 #include "unit/whole_run.h"
 

@@ -1,7 +1,7 @@
 // The program's whole run in a pseudo-terminal (tools/run_tool), with every byte it sends to
 // the terminal kept. No byte of a log line and no typed key may reach the terminal as anything
-// but the renderer's own sequences (listed in src/platform/posix/terminal.cpp): no OSC, DCS,
-// CSI or C1 control passes through, whatever the code page. And every way out of a run puts
+// but the renderer's own sequences (listed in src/platform/posix/terminal/terminal.cpp): no OSC,
+// DCS, CSI or C1 control passes through, whatever the code page. And every way out of a run puts
 // the terminal's settings back as they were.
 #include "e2e/pty_session.h"
 

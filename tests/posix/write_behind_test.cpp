@@ -3,8 +3,8 @@
 // file ends up as the same writes made one by one would leave it, and a failure is reported by
 // a call of the handle that made the writes.
 #include "platform/posix/testing/fault_injection.h"
-#include "platform/posix/files.h"
-#include "platform/posix/syscalls.h"
+#include "platform/posix/files/files.h"
+#include "platform/posix/base/syscalls.h"
 #include "platform/win32.h"
 
 #include "unit/temp_folder.h"

@@ -1,7 +1,8 @@
 // The part of the Win32 API that calltrim and its tests use, declared for POSIX systems.
 //
 // Names, values and record layouts follow the Windows documentation; WCHAR is a 16-bit UTF-16
-// code unit as on Windows. The functions are implemented in this folder, one file per concern.
+// code unit as on Windows. The functions are implemented in the layers of this folder (see its
+// CMakeLists.txt), one file per concern.
 // Nothing here is copied from a platform header.
 #pragma once
 

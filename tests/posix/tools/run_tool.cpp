@@ -12,7 +12,7 @@
 #include "frame/error_state.h"
 #include "frame/exit_sequence.h"
 #include "frame/startup.h"
-#include "platform/posix/syscalls.h"
+#include "platform/posix/base/syscalls.h"
 
 #include <cstring>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // Counting wrappers around posix::sys that fail the planned call with the planned errno.
 #include "platform/posix/testing/fault_injection.h"
 
-#include "platform/posix/syscalls.h"
+#include "platform/posix/base/syscalls.h"
 
 #include <atomic>
 #include <cerrno>

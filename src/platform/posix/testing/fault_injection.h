@@ -5,7 +5,7 @@
 // fewer than N counted calls, so that every call of the scenario has been failed once.
 #pragma once
 
-#include "platform/posix/syscall_list.h"
+#include "platform/posix/base/syscall_list.h"
 
 namespace posix::faults {
 

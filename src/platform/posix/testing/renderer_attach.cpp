@@ -1,8 +1,8 @@
 // The renderer attached to a test's descriptor, through the terminal's own attach step.
 #include "platform/posix/testing/renderer_attach.h"
 
-#include "platform/posix/console_buffer.h"
-#include "platform/posix/terminal.h"
+#include "platform/posix/console/console_buffer.h"
+#include "platform/posix/terminal/terminal.h"
 
 namespace posix {
 

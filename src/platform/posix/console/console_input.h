@@ -1,0 +1,18 @@
+// The console input buffer (console_input.cpp): what the standard handles' side opens and asks
+// of it.
+#pragma once
+
+#include "platform/posix/win32_api.h"
+
+namespace posix {
+
+// The console input buffer opened by name ("CONIN$") with the given access. Returns
+// INVALID_HANDLE_VALUE with the last error set when the process has no console.
+HANDLE OpenConsoleInput(DWORD access);
+// The console input buffer's mode, for GetConsoleMode/SetConsoleMode on an input handle.
+BOOL GetInputMode(HANDLE input, DWORD* mode);
+BOOL SetInputMode(HANDLE input, DWORD mode);
+// Puts the terminal's saved settings back (termios of /dev/tty). Safe to call more than once.
+void RestoreTerminalInput();
+
+} // namespace posix

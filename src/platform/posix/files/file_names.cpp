@@ -1,0 +1,51 @@
+// Win32 file names to POSIX paths: UTF-16 to UTF-8, '\' to '/'. Nothing else is changed:
+// no drive letters, no folding of case (names are case-sensitive, as the file system is), no
+// trimming of trailing dots or spaces. A lone surrogate becomes U+FFFD.
+#include "internal/file_names.h"
+
+#include "platform/posix/base/codepage.h"
+#include "platform/posix/base/errors.h"
+#include "platform/posix/base/syscalls.h"
+
+#include <algorithm>
+
+namespace posix {
+
+bool PosixPath(LPCWSTR name, std::string* path) {
+    if (name == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
+    if (*name == 0) return FailWith(ERROR_PATH_NOT_FOUND);
+    *path = Utf16ToUtf8(std::u16string_view(name));
+    std::replace(path->begin(), path->end(), '\\', '/');
+    return true;
+}
+
+std::string_view LastComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool StatPath(const std::string& path, struct stat* st) {
+    return RetryInterrupted([&] { return sys.stat(path.c_str(), st); }) == 0;
+}
+
+} // namespace posix
+
+// POSIX file systems have no short (8.3) names. Windows gives the long name back for a path
+// that has none on disk, so the stand-in does the same for a path that exists: with the size
+// needed (terminator included) when the buffer is too small, else the length stored.
+DWORD WINAPI GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer) {
+    using namespace posix;
+    std::string path;
+    struct stat st {};
+    if (!PosixPath(lpszLongPath, &path)) return 0;
+    if (!StatPath(path, &st)) return FailWithPathErrno(errno, path.c_str());
+    std::u16string_view name(lpszLongPath);
+    DWORD length = static_cast<DWORD>(name.size());
+    SetLastError(ERROR_SUCCESS);
+    if (lpszShortPath == nullptr || cchBuffer <= length) return length + 1;
+    std::copy(name.begin(), name.end(), lpszShortPath);
+    lpszShortPath[length] = 0;
+    return length;
+}

@@ -1,0 +1,144 @@
+// Operations on names: DeleteFileW, MoveFileW, MoveFileExW, CreateDirectoryW, RemoveDirectoryW.
+//
+// A file that another handle holds open cannot be deleted or renamed (on Windows only a
+// handle opened with FILE_SHARE_DELETE would allow it; the stand-in does not tell those
+// apart). Read-only files cannot be deleted, but may be renamed, as on Windows. MoveFileW
+// never replaces an existing name; MoveFileExW with MOVEFILE_REPLACE_EXISTING replaces it in
+// one step (rename(2)), after the checks that deleting it would make, and the file that takes
+// the name keeps the permission bits of the one it replaces, so that a private log stays
+// private. MOVEFILE_WRITE_THROUGH also syncs the folder, so that the new name is on the disk
+// when the call returns. Neither call copies across file systems.
+#include "internal/file_attributes.h"
+#include "internal/file_names.h"
+
+#include "platform/posix/base/errors.h"
+#include "platform/posix/base/syscalls.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace posix {
+namespace {
+
+// True when another handle holds the file open (it has a share-mode lock on it), so that
+// deleting or renaming it must fail with ERROR_SHARING_VIOLATION.
+bool HeldByAnotherHandle(const std::string& path) {
+    int fd = RetryInterrupted(
+        [&] { return sys.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0); });
+    if (fd < 0) return false; // cannot look: let the operation itself decide
+    bool held = RetryInterrupted([&] { return sys.flock(fd, LOCK_EX | LOCK_NB); }) != 0 &&
+                errno == EWOULDBLOCK;
+    sys.close(fd);
+    return held;
+}
+
+constexpr DWORD kKnownMoveFlags =
+    MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
+
+// Why an existing entry may not be replaced by a rename; 0 when it may.
+DWORD RefusalToReplace(const std::string& path, const struct stat& st) {
+    if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return ERROR_ACCESS_DENIED;
+    if (S_ISREG(st.st_mode) && HeldByAnotherHandle(path)) return ERROR_SHARING_VIOLATION;
+    return 0;
+}
+
+// Renames over an existing target, which passes its permission bits on. 0 or the errno.
+int RenameReplacing(const std::string& from, const std::string& to, DWORD* refusal) {
+    struct stat target {};
+    if (StatPath(to, &target)) {
+        *refusal = RefusalToReplace(to, target);
+        if (*refusal != 0) return 0;
+        mode_t bits = target.st_mode & 07777;
+        if (RetryInterrupted([&] { return sys.chmod(from.c_str(), bits); }) != 0) return errno;
+    } else if (errno != ENOENT) {
+        return errno;
+    }
+    return RetryInterrupted([&] { return sys.rename(from.c_str(), to.c_str()); }) == 0 ? 0 : errno;
+}
+
+// Syncs the folder that holds path, so that a rename in it is on the disk.
+void SyncFolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : path.substr(0, slash);
+    int fd = RetryInterrupted(
+        [&] { return sys.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
+    if (fd < 0) return;
+    RetryInterrupted([&] { return sys.fsync(fd); });
+    sys.close(fd);
+}
+
+BOOL MoveEntry(LPCWSTR existing, LPCWSTR target, DWORD flags) {
+    std::string from, to;
+    struct stat st {};
+    if ((flags & ~kKnownMoveFlags) != 0) return FailWith(ERROR_INVALID_PARAMETER);
+    if (!PosixPath(existing, &from) || !PosixPath(target, &to)) return FALSE;
+    if (!StatPath(from, &st)) return FailWithPathErrno(errno, from.c_str());
+    if (S_ISREG(st.st_mode) && HeldByAnotherHandle(from)) return FailWith(ERROR_SHARING_VIOLATION);
+    DWORD refusal = 0;
+    int error = 0;
+    if ((flags & MOVEFILE_REPLACE_EXISTING) != 0) {
+        error = RenameReplacing(from, to, &refusal);
+    } else if (RetryInterrupted([&] { return sys.rename_noreplace(from.c_str(), to.c_str()); })) {
+        error = errno;
+    }
+    if (refusal != 0) return FailWith(refusal);
+    if (error == ENOENT) return FailWith(ERROR_PATH_NOT_FOUND, error); // the target's folder
+    if (error != 0) return FailWithErrno(error);
+    // The move is made; what the folder sync adds is that the new name survives a crash. When
+    // it fails, both names are still whole files on the disk, so no data hangs on it: the move
+    // is reported as made, as it is.
+    if ((flags & MOVEFILE_WRITE_THROUGH) != 0) SyncFolderOf(to);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+} // namespace
+} // namespace posix
+
+BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
+    using namespace posix;
+    std::string path;
+    struct stat st {};
+    if (!PosixPath(lpFileName, &path)) return FALSE;
+    if (!StatPath(path, &st)) return FailWithPathErrno(errno, path.c_str());
+    if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return FailWith(ERROR_ACCESS_DENIED);
+    if (S_ISREG(st.st_mode) && HeldByAnotherHandle(path)) return FailWith(ERROR_SHARING_VIOLATION);
+    if (RetryInterrupted([&] { return sys.unlink(path.c_str()); }) != 0)
+        return FailWithPathErrno(errno, path.c_str());
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
+    return posix::MoveEntry(lpExistingFileName, lpNewFileName, 0);
+}
+
+BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
+    return posix::MoveEntry(lpExistingFileName, lpNewFileName, dwFlags);
+}
+
+BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+    using namespace posix;
+    std::string path;
+    if (!PosixPath(lpPathName, &path)) return FALSE;
+    if (RetryInterrupted([&] { return sys.mkdir(path.c_str(), 0777); }) != 0)
+        return errno == ENOENT ? FailWith(ERROR_PATH_NOT_FOUND, errno) : FailWithErrno(errno);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
+    using namespace posix;
+    std::string path;
+    struct stat st {};
+    if (!PosixPath(lpPathName, &path)) return FALSE;
+    if (!StatPath(path, &st)) return FailWithPathErrno(errno, path.c_str());
+    if (!S_ISDIR(st.st_mode)) return FailWith(ERROR_DIRECTORY);
+    if (RetryInterrupted([&] { return sys.rmdir(path.c_str()); }) != 0)
+        return errno == EEXIST ? FailWith(ERROR_DIR_NOT_EMPTY, errno) : FailWithErrno(errno);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}

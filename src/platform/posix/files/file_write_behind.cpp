@@ -1,0 +1,164 @@
+// Write-behind: what is written to a file that no other handle may open is gathered in the
+// handle and passed to the OS kWriteBehindSize bytes at a time. A copy written a line at a time,
+// two WriteFile calls per line, then costs one write(2) per 64 KiB instead of two per line.
+//
+// A held write must not turn a full disk into a late surprise: bytes are only held where disk
+// space for them has been reserved beforehand (fallocate with FALLOC_FL_KEEP_SIZE, which leaves
+// the file's size alone). When no space can be reserved (the disk is full, or the file system
+// cannot reserve) the handle stops holding, and from then on every WriteFile goes straight to
+// the OS and reports its own failure. Space reserved beyond the end is given back at close.
+//
+// Held bytes are passed on before anything that could see the file through the handle (a read,
+// a move to the end, SetEndOfFile, CloseHandle) and when the process ends, as Windows keeps what
+// WriteFile took when a process ends without closing its files.
+#include "files.h"
+#include "internal/file_handle.h"
+#include "internal/file_writes.h"
+#include "internal/write_behind.h"
+
+#include "platform/posix/base/errors.h"
+#include "platform/posix/process/exit_hooks.h"
+#include "platform/posix/base/syscalls.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace posix {
+namespace {
+
+// Guards the held bytes of every handle and the list of write-behind handles: WriteFile runs on
+// the program's thread, the flush at the end of the process may run on the control-event thread.
+std::mutex writeBehindLock;
+std::vector<FileHandle*> writeBehindFiles;
+
+off_t HeldEnd(const FileHandle& file) {
+    return file.heldStart + off_t(file.heldLength);
+}
+
+// Writes the held bytes at heldStart and lets go of them, also when the write fails; returns the
+// errno of the failure or 0.
+int WriteHeld(FileHandle* file, size_t* done) {
+    *done = 0;
+    if (file->heldLength == 0) return 0;
+    int error = WriteAllAt(file, file->heldStart, file->held.data(), file->heldLength, done);
+    file->heldLength = 0;
+    return error;
+}
+
+// WriteHeld for the program's own calls. After a failure the rest of the held bytes is lost and
+// the handle stops holding; the pointer goes back to where the written part ends, so that the
+// next write follows it, as after a WriteFile that failed part way. False with errno set.
+bool PassOn(FileHandle* file) {
+    off_t end = HeldEnd(*file);
+    size_t done = 0;
+    int error = WriteHeld(file, &done);
+    if (error == 0) return true;
+    file->holdsWrites = false;
+    if (file->position == end) file->position = file->heldStart + off_t(done);
+    errno = error;
+    return false;
+}
+
+// Makes sure disk space is reserved for [from, end): a reservation that reaches `from` is
+// lengthened, any other is replaced, by at least kReserveStep. False when none can be made.
+bool Reserve(FileHandle* file, off_t from, off_t end) {
+    if (from >= file->reservedStart && end <= file->reservedEnd) return true;
+    bool lengthens = from >= file->reservedStart && from <= file->reservedEnd;
+    off_t start = lengthens ? file->reservedEnd : from;
+    off_t length = std::max(kReserveStep, end - start);
+    if (RetryInterrupted([&] { return sys.reserve_space(file->fd, start, length); }) != 0)
+        return false;
+    if (!lengthens) file->reservedStart = from;
+    file->reservedEnd = start + length;
+    return true;
+}
+
+// Gives back the disk space reserved beyond the end of the file: a truncation to the file's own
+// size frees the blocks past it. False with errno set.
+bool GiveBackReservation(FileHandle* file) {
+    if (file->reservedEnd == 0) return true;
+    file->reservedStart = file->reservedEnd = 0;
+    struct stat st {};
+    if (RetryInterrupted([&] { return sys.fstat(file->fd, &st); }) != 0) return false;
+    return RetryInterrupted([&] { return sys.ftruncate(file->fd, st.st_size); }) == 0;
+}
+
+void PassOnAtExit() {
+    PassOnAllHeldWrites(true);
+}
+
+} // namespace
+
+void StartWriteBehind(FileHandle* file) {
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(PassOnAtExit); });
+    std::lock_guard<std::mutex> guard(writeBehindLock);
+    writeBehindFiles.push_back(file);
+    file->holdsWrites = true;
+}
+
+HoldOutcome HoldWrite(FileHandle* file, const char* bytes, size_t count) {
+    std::lock_guard<std::mutex> guard(writeBehindLock);
+    bool follows = file->heldLength == 0 || HeldEnd(*file) == file->position;
+    bool fits = file->heldLength + count <= kWriteBehindSize;
+    if ((!follows || !fits) && !PassOn(file)) return HoldOutcome::Failed;
+    bool small = count <= kWriteBehindSize;
+    if (small && file->holdsWrites && !Reserve(file, file->position, file->position + off_t(count)))
+        file->holdsWrites = false; // no space can be set aside: writes go straight through
+    if (!small || !file->holdsWrites)
+        return PassOn(file) ? HoldOutcome::WriteThrough : HoldOutcome::Failed;
+    if (file->held.empty()) file->held.resize(kWriteBehindSize);
+    if (file->heldLength == 0) file->heldStart = file->position;
+    std::memcpy(file->held.data() + file->heldLength, bytes, count);
+    file->heldLength += count;
+    return HoldOutcome::Held;
+}
+
+bool PassOnHeldWrites(FileHandle* file) {
+    std::lock_guard<std::mutex> guard(writeBehindLock);
+    return PassOn(file);
+}
+
+bool EndWriteBehind(FileHandle* file) {
+    std::lock_guard<std::mutex> guard(writeBehindLock);
+    auto found = std::find(writeBehindFiles.begin(), writeBehindFiles.end(), file);
+    if (found == writeBehindFiles.end()) return true;
+    writeBehindFiles.erase(found);
+    size_t done = 0;
+    int error = WriteHeld(file, &done);
+    if (!GiveBackReservation(file) && error == 0) error = errno;
+    errno = error;
+    return error == 0;
+}
+
+void ForgetReservation(FileHandle* file) {
+    std::lock_guard<std::mutex> guard(writeBehindLock);
+    file->reservedStart = file->reservedEnd = 0;
+}
+
+void PassOnAllHeldWrites(bool mayWait);
+namespace {
+[[maybe_unused]] const bool writesPassedOnAtExit =
+    RegisterExitHook(ExitStep::PassOnWrites, PassOnAllHeldWrites);
+} // namespace
+
+void PassOnAllHeldWrites(bool mayWait) {
+    std::unique_lock<std::mutex> guard(writeBehindLock, std::defer_lock);
+    if (mayWait)
+        guard.lock();
+    else if (!guard.try_lock())
+        return;
+    int savedErrno = errno;
+    for (FileHandle* file : writeBehindFiles) {
+        size_t done = 0;
+        (void)WriteHeld(file, &done);
+        (void)GiveBackReservation(file);
+    }
+    errno = savedErrno;
+}
+
+} // namespace posix

@@ -1,0 +1,21 @@
+// Background read-ahead of windowed files (file_read_ahead.cpp).
+#pragma once
+
+#include "file_handle.h"
+
+#include <sys/types.h>
+
+namespace posix {
+
+// Asks for the window at offset to be read in the background (the thread starts on first use).
+void StartReadAhead(FileHandle* file, off_t offset);
+// When the background read was of the window at offset: makes it the file's window and sets
+// *read (false with errno set when that read failed), then true. Otherwise false: the caller
+// reads the window itself.
+bool TakeReadAhead(FileHandle* file, off_t offset, bool* read);
+// Throws away what was read ahead (the file is about to change).
+void DropReadAhead(FileHandle* file);
+// Ends the background thread; before the descriptor is closed.
+void StopReadAhead(FileHandle* file);
+
+} // namespace posix

@@ -1,0 +1,37 @@
+// The renderer that mirrors the console's active screen buffer onto a terminal (terminal.cpp).
+#pragma once
+
+#include "platform/posix/console/console_buffer.h"
+#include "platform/posix/win32_api.h"
+
+namespace posix {
+
+// Makes the terminal on `fd` the console: a screen buffer of the terminal's window size, drawn
+// onto `fd`. Installs the SIGWINCH handler. Returns the buffer, which becomes the active one.
+ScreenBuffer* StartTerminalConsole(int fd);
+
+// Re-reads the terminal's size after a SIGWINCH and resizes the terminal's buffer (content kept
+// at the top-left). Cheap when no SIGWINCH arrived; called at the start of every console call.
+void SyncTerminalSize();
+
+// Called just before `buffer` moves up by one whole row (rows 1..h-1 to row 0). When the buffer
+// is the one on the terminal and fills it, draws what is pending, scrolls the terminal itself so
+// that the top row goes to its scrollback, and returns true: only the new bottom row is then
+// left to draw. Returns false when the scroll has to be drawn as changed cells.
+bool RenderScrollUp(ScreenBuffer& buffer);
+
+// Makes the terminal on `fd`, of the given size, the console: as StartTerminalConsole, with the
+// size given rather than queried (the descriptor may be a pipe).
+ScreenBuffer* AttachTerminal(int fd, int rows, int columns);
+
+// Writes the batched frame of the terminal-backed screen buffer to the terminal. Called when
+// the program polls the keyboard, sleeps or exits. Does nothing without a terminal.
+void FlushTerminalOutput();
+// Final frame, cursor shown again and placed below the last drawn row. Safe to call more than
+// once, and from a signal handler's path to exit (uses only write(2) on a prepared buffer).
+void RestoreTerminalOutput();
+// The terminal's screen may show anything now (the process was stopped, and continued): the
+// next frame draws the whole screen again. Safe in a signal handler (sets flags only).
+void RequestTerminalRedraw();
+
+} // namespace posix
