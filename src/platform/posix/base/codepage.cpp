@@ -75,14 +75,6 @@ UINT ResolveCodePage(UINT codePage) {
 // UTF-8
 // ---------------------------------------------------------------------------------------------
 
-// Whether Windows refuses the second byte of a sequence (a continuation byte) for its lead:
-// an overlong form (E0 80..9F, F0 80..8F), a surrogate (ED A0..BF) or a value above U+10FFFF
-// (F4 90..BF). Windows then replaces the two bytes together.
-bool SecondByteRefused(unsigned char lead, unsigned char second) {
-    return (lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
-           (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90);
-}
-
 // Decodes one character at `bytes`. Returns the bytes taken; *valid is false for an invalid
 // sequence, which stands for one replacement character, as Windows counts them: a byte that
 // starts no sequence (80..C1, F5..FF) alone; a sequence that runs past the end of the text with
@@ -96,20 +88,13 @@ size_t DecodeUtf8(const unsigned char* bytes, size_t length, char32_t* character
         *valid = true;
         return 1;
     }
-    size_t needed = 0;
-    char32_t value = 0;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        needed = 2, value = lead & 0x1Fu;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        needed = 3, value = lead & 0x0Fu;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        needed = 4, value = lead & 0x07u;
-    else
-        return 1;
+    size_t needed = Utf8SequenceLength(lead);
+    if (needed == 0) return 1;
+    char32_t value = lead & (0xFFu >> (needed + 1));
     if (needed > length) return length;
     for (size_t i = 1; i < needed; ++i) {
-        if ((bytes[i] & 0xC0) != 0x80) return i;
-        if (i == 1 && SecondByteRefused(lead, bytes[1])) return 2;
+        bool fits = i == 1 ? Utf8SecondByteFits(lead, bytes[1]) : (bytes[i] & 0xC0) == 0x80;
+        if (!fits) return (i == 1 && (bytes[1] & 0xC0) == 0x80) ? 2 : i;
         value = (value << 6) | (bytes[i] & 0x3Fu);
     }
     *character = value;
@@ -118,13 +103,8 @@ size_t DecodeUtf8(const unsigned char* bytes, size_t length, char32_t* character
 }
 
 void AppendUtf16(std::u16string* out, char32_t character) {
-    if (character < 0x10000) {
-        out->push_back(static_cast<char16_t>(character));
-        return;
-    }
-    character -= 0x10000;
-    out->push_back(static_cast<char16_t>(0xD800 + (character >> 10)));
-    out->push_back(static_cast<char16_t>(0xDC00 + (character & 0x3FF)));
+    char16_t units[2];
+    out->append(units, EncodeUtf16(character, units));
 }
 
 // False when an invalid sequence was met and `strict` asked to fail on it.
@@ -149,22 +129,8 @@ bool Utf8ToUtf16Into(std::string_view text, bool strict, std::u16string* out) {
 }
 
 void AppendUtf8(std::string* out, char32_t character) {
-    auto put = [out](unsigned value) { out->push_back(static_cast<char>(value)); };
-    if (character < 0x80) {
-        put(character);
-    } else if (character < 0x800) {
-        put(0xC0 | (character >> 6));
-        put(0x80 | (character & 0x3F));
-    } else if (character < 0x10000) {
-        put(0xE0 | (character >> 12));
-        put(0x80 | ((character >> 6) & 0x3F));
-        put(0x80 | (character & 0x3F));
-    } else {
-        put(0xF0 | (character >> 18));
-        put(0x80 | ((character >> 12) & 0x3F));
-        put(0x80 | ((character >> 6) & 0x3F));
-        put(0x80 | (character & 0x3F));
-    }
+    char bytes[4];
+    out->append(bytes, EncodeUtf8(character, bytes));
 }
 
 bool IsHighSurrogate(char16_t unit) {

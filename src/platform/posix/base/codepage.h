@@ -1,12 +1,70 @@
-// UTF-8 and UTF-16 conversions that the rest of the stand-in shares (file names, directory
-// entries), with the same replacement rules as MultiByteToWideChar/WideCharToMultiByte in
+// The one UTF-8 and UTF-16 codec of the stand-in: the characters' encodings, which the file
+// names, the directory entries, the terminal's output and its keys share, and the conversions of
+// whole texts with the same replacement rules as MultiByteToWideChar/WideCharToMultiByte in
 // CP_UTF8: a lone surrogate becomes U+FFFD, and so does each maximal invalid UTF-8 subpart.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace posix {
+
+inline constexpr char32_t kReplacementCharacter = U'\uFFFD';
+
+// The bytes of the UTF-8 sequence that `lead` starts (2 to 4), or 0 for a byte that starts none
+// (ASCII, a continuation byte, C0, C1, F5..FF).
+constexpr size_t Utf8SequenceLength(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// Whether `second` may follow `lead` (Unicode table 3-7): a continuation byte, except where it
+// would make an overlong form (E0 80..9F, F0 80..8F), a surrogate (ED A0..BF) or a value above
+// U+10FFFF (F4 90..BF).
+constexpr bool Utf8SecondByteFits(unsigned char lead, unsigned char second) {
+    if ((second & 0xC0) != 0x80) return false;
+    return !((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+             (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90));
+}
+
+// The character's UTF-8 bytes at `out`, which has room for 4; returns how many.
+inline size_t EncodeUtf8(char32_t c, char* out) {
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+// The character's UTF-16 units at `out`, which has room for 2; returns how many.
+inline size_t EncodeUtf16(char32_t c, char16_t* out) {
+    if (c < 0x10000) {
+        out[0] = static_cast<char16_t>(c);
+        return 1;
+    }
+    c -= 0x10000;
+    out[0] = static_cast<char16_t>(0xD800 + (c >> 10));
+    out[1] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    return 2;
+}
 
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);

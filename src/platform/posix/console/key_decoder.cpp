@@ -1,5 +1,6 @@
 // Terminal bytes to console key events: the key table and the decoder that reads it.
 #include "internal/key_decoder.h"
+#include "platform/posix/base/codepage.h"
 
 #include <cstring>
 
@@ -197,60 +198,36 @@ const KeyRow* FindByteForm(unsigned char byte, DWORD* state, WCHAR* ch) {
 // A character beyond ASCII: no key of a US keyboard types it, so scan code 0 and VK_PACKET,
 // one press per UTF-16 unit.
 void AppendCharacter(DecodedKey* out, char32_t cp) {
-    if (cp < 0x10000) {
-        AppendPress(out, KeyRecord(0, VK_PACKET, WCHAR(cp), 0));
-        return;
-    }
-    char32_t v = cp - 0x10000;
-    AppendPress(out, KeyRecord(0, VK_PACKET, WCHAR(0xD800 + (v >> 10)), 0));
-    AppendPress(out, KeyRecord(0, VK_PACKET, WCHAR(0xDC00 + (v & 0x3FF)), 0));
-}
-
-struct Utf8Lead {
-    unsigned char first, last; // range of lead bytes
-    size_t length;             // bytes in the character
-    unsigned char secondLow, secondHigh;
-};
-
-// Well-formed UTF-8 (Unicode table 3-7): the second byte's range depends on the lead byte.
-const Utf8Lead kUtf8Leads[] = {
-    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
-    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
-    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
-};
-
-const Utf8Lead* FindLead(unsigned char byte) {
-    for (const Utf8Lead& lead : kUtf8Leads) {
-        if (byte >= lead.first && byte <= lead.last) return &lead;
-    }
-    return nullptr;
+    char16_t units[2];
+    size_t count = EncodeUtf16(cp, units);
+    for (size_t i = 0; i < count; ++i)
+        AppendPress(out, KeyRecord(0, VK_PACKET, units[i], 0));
 }
 
 // One UTF-8 character, or U+FFFD for a maximal invalid subpart.
 DecodeStatus DecodeUtf8(const unsigned char* b, size_t n, bool paused, DecodedKey* out,
                         size_t* used) {
-    const Utf8Lead* lead = FindLead(b[0]);
-    if (lead == nullptr) {
-        AppendCharacter(out, 0xFFFD);
+    size_t length = Utf8SequenceLength(b[0]);
+    if (length == 0) {
+        AppendCharacter(out, kReplacementCharacter);
         return Took(used, 1);
     }
-    char32_t cp = b[0] & (0xFF >> (lead->length + 1));
-    for (size_t k = 1; k < lead->length; k++) {
+    char32_t cp = b[0] & (0xFFu >> (length + 1));
+    for (size_t k = 1; k < length; k++) {
         if (k >= n) {
             if (!paused) return DecodeStatus::NeedMoreBytes;
-            AppendCharacter(out, 0xFFFD);
+            AppendCharacter(out, kReplacementCharacter);
             return Took(used, k);
         }
-        unsigned char low = k == 1 ? lead->secondLow : 0x80;
-        unsigned char high = k == 1 ? lead->secondHigh : 0xBF;
-        if (b[k] < low || b[k] > high) {
-            AppendCharacter(out, 0xFFFD);
+        bool fits = k == 1 ? Utf8SecondByteFits(b[0], b[1]) : (b[k] & 0xC0) == 0x80;
+        if (!fits) {
+            AppendCharacter(out, kReplacementCharacter);
             return Took(used, k);
         }
         cp = (cp << 6) | (b[k] & 0x3F);
     }
     AppendCharacter(out, cp);
-    return Took(used, lead->length);
+    return Took(used, length);
 }
 
 // A key that does not start with ESC: one byte below 0x80, or one UTF-8 character.

@@ -1,5 +1,6 @@
 // Glyphs for cell units that must not reach a terminal as they are.
 #include "internal/cell_glyphs.h"
+#include "platform/posix/base/codepage.h"
 
 namespace posix {
 namespace {
@@ -14,7 +15,6 @@ constexpr char32_t kControlGlyphs[32] = {
 };
 
 constexpr char32_t kHouse = U'\u2302'; // code page 437's glyph for 0x7F
-constexpr char32_t kReplacement = U'\uFFFD';
 constexpr char32_t kNoBreakSpace = U'\u00A0';
 
 struct Range {
@@ -41,31 +41,8 @@ template <size_t N> bool InRanges(const Range (&ranges)[N], char32_t c) {
     return false;
 }
 
-size_t EncodeUtf8(char32_t c, char* out) {
-    if (c < 0x80) {
-        out[0] = static_cast<char>(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (c >> 6));
-        out[1] = static_cast<char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (c >> 12));
-        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (c >> 18));
-    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (c & 0x3F));
-    return 4;
-}
-
 size_t EncodeCharacter(char32_t c, char* out) {
-    if (InRanges(kFormatting, c)) return EncodeUtf8(kReplacement, out);
+    if (InRanges(kFormatting, c)) return EncodeUtf8(kReplacementCharacter, out);
     if (InRanges(kCombining, c)) {
         size_t length = EncodeUtf8(kNoBreakSpace, out);
         return length + EncodeUtf8(c, out + length);
@@ -79,7 +56,7 @@ size_t EncodeCellGlyph(WCHAR unit, char* out) {
     if (unit < 0x20) return EncodeUtf8(kControlGlyphs[unit], out);
     if (unit == 0x7F) return EncodeUtf8(kHouse, out);
     if ((unit >= 0x80 && unit <= 0x9F) || IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-        return EncodeUtf8(kReplacement, out);
+        return EncodeUtf8(kReplacementCharacter, out);
     }
     return EncodeCharacter(unit, out);
 }
