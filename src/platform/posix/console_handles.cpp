@@ -7,6 +7,7 @@
 // the console input buffer for descriptor 0. Any other descriptor becomes a file handle.
 #include "console.h"
 #include "console_buffer.h"
+#include "console_lock.h"
 #include "files.h"
 #include "handles.h"
 #include "syscalls.h"
@@ -119,6 +120,7 @@ namespace {
 } // namespace
 
 HANDLE OpenConsoleDevice(const char* device, DWORD access) {
+    ConsoleLock lock;
     if (SameNameIgnoringCase(device, "CONIN$")) return OpenConsoleInput(access);
     if (!SameNameIgnoringCase(device, "CONOUT$")) {
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -139,6 +141,7 @@ HANDLE OpenConsoleDevice(const char* device, DWORD access) {
 // ---------------------------------------------------------------------------------------------
 
 BOOL WINAPI AllocConsole(void) {
+    posix::ConsoleLock lock;
     if (posix::ConsoleAllocated()) return posix::Fail(ERROR_ACCESS_DENIED);
     posix::EnsureStandardHandles();
     posix::MakeConsoleWithoutTerminal();
@@ -149,6 +152,7 @@ BOOL WINAPI AllocConsole(void) {
 }
 
 HANDLE WINAPI GetStdHandle(DWORD nStdHandle) {
+    posix::ConsoleLock lock;
     int slot = posix::SlotOf(nStdHandle);
     if (slot < 0) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -159,6 +163,7 @@ HANDLE WINAPI GetStdHandle(DWORD nStdHandle) {
 }
 
 BOOL WINAPI SetStdHandle(DWORD nStdHandle, HANDLE hHandle) {
+    posix::ConsoleLock lock;
     int slot = posix::SlotOf(nStdHandle);
     if (slot < 0) return posix::Fail(ERROR_INVALID_HANDLE);
     posix::EnsureStandardHandles();
@@ -167,6 +172,7 @@ BOOL WINAPI SetStdHandle(DWORD nStdHandle, HANDLE hHandle) {
 }
 
 BOOL WINAPI GetConsoleMode(HANDLE hConsoleHandle, LPDWORD lpMode) {
+    posix::ConsoleLock lock;
     posix::HandleKind kind;
     if (!posix::HandleKindOf(hConsoleHandle, &kind)) return posix::Fail(ERROR_INVALID_HANDLE);
     if (kind == posix::HandleKind::ConsoleInput) return posix::GetInputMode(hConsoleHandle, lpMode);
@@ -178,6 +184,7 @@ BOOL WINAPI GetConsoleMode(HANDLE hConsoleHandle, LPDWORD lpMode) {
 }
 
 BOOL WINAPI SetConsoleMode(HANDLE hConsoleHandle, DWORD dwMode) {
+    posix::ConsoleLock lock;
     posix::HandleKind kind;
     if (!posix::HandleKindOf(hConsoleHandle, &kind)) return posix::Fail(ERROR_INVALID_HANDLE);
     if (kind == posix::HandleKind::ConsoleInput) return posix::SetInputMode(hConsoleHandle, dwMode);
