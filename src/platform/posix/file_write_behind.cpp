@@ -10,7 +10,8 @@
 //
 // Held bytes are passed on before anything that could see the file through the handle (a read,
 // a move to the end, SetEndOfFile, CloseHandle) and when the process ends, as Windows keeps what
-// WriteFile took when a process ends without closing its files.
+// WriteFile took when a process ends without closing its files. From that last flush on nothing
+// is held any more: the program's thread may still write while another thread ends the process.
 #include "files.h"
 
 #include "errors.h"
@@ -31,6 +32,9 @@ namespace {
 // the program's thread, the flush at the end of the process may run on the control-event thread.
 std::mutex writeBehindLock;
 std::vector<FileHandle*> writeBehindFiles;
+// Set by the flush on the way out of the process: the program's thread may still be writing
+// until the process is gone, and what it writes then is held no more (it would be lost).
+bool processEnding = false;
 
 off_t HeldEnd(const FileHandle& file) {
     return file.heldStart + off_t(file.heldLength);
@@ -104,7 +108,8 @@ HoldOutcome HoldWrite(FileHandle* file, const char* bytes, size_t count) {
     bool fits = file->heldLength + count <= kWriteBehindSize;
     if ((!follows || !fits) && !PassOn(file)) return HoldOutcome::Failed;
     bool small = count <= kWriteBehindSize;
-    if (small && file->holdsWrites && !Reserve(file, file->position, file->position + off_t(count)))
+    if (small && file->holdsWrites &&
+        (processEnding || !Reserve(file, file->position, file->position + off_t(count))))
         file->holdsWrites = false; // no space can be set aside: writes go straight through
     if (!small || !file->holdsWrites)
         return PassOn(file) ? HoldOutcome::WriteThrough : HoldOutcome::Failed;
@@ -150,6 +155,7 @@ void PassOnAllHeldWrites(bool mayWait) {
     else if (!guard.try_lock())
         return;
     int savedErrno = errno;
+    processEnding = true;
     for (FileHandle* file : writeBehindFiles) {
         size_t done = 0;
         (void)WriteHeld(file, &done);
