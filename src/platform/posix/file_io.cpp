@@ -123,14 +123,7 @@ bool MovePointer(FileHandle* file, LONGLONG distance, DWORD method, LONGLONG* ta
 // file pointer. Returns the errno of a failure or 0.
 int WritePositioned(FileHandle* file, const char* bytes, size_t count, size_t* done) {
     ForgetWindow(file);
-    if (file->holdsWrites) {
-        HoldOutcome outcome = HoldWrite(file, bytes, count);
-        if (outcome == HoldOutcome::Failed) return errno;
-        if (outcome == HoldOutcome::Held) {
-            *done = count;
-            return 0;
-        }
-    }
+    if (file->holdsWrites) return HoldWrite(file, bytes, count, done);
     return WriteAllAt(file, file->position, bytes, count, done);
 }
 
@@ -238,10 +231,7 @@ BOOL WINAPI SetEndOfFile(HANDLE hFile) {
     if (!file->positioned) end = RetryInterrupted([&] { return sys.lseek(file->fd, 0, SEEK_CUR); });
     if (end < 0) return FailWithErrno(errno);
     ForgetWindow(file);
-    if (file->holdsWrites && !PassOnHeldWrites(file)) return FailWithErrno(errno);
-    if (RetryInterrupted([&] { return sys.ftruncate(file->fd, end); }) != 0)
-        return FailWithErrno(errno);
-    ForgetReservation(file);
+    if (!TruncateFile(file, end)) return FailWithErrno(errno);
     return TRUE;
 }
 
