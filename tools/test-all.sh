@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures, builds and tests three builds:
+# Configures, builds and tests four builds:
 # - the Windows program, cross-built with MinGW-w64: its unit and contract tests run under
 #   Wine, with the checks of the program itself (system DLLs only, the refusal on Windows 98),
 #   and its zip package is made;
@@ -7,6 +7,8 @@
 #   pseudo-terminal, the latter also for the Windows program under Wine);
 # - the address/undefined-behaviour sanitizer build, whose test preset runs the unit, POSIX and
 #   whole-run tests (with leak checking);
+# - the thread sanitizer build, whose test preset runs the POSIX and whole-run tests (the native
+#   program only), where signals and the window's size change under a running program;
 # then the fuzz targets for a bounded time.
 set -euo pipefail
 
@@ -41,7 +43,7 @@ echo "$package: $(echo "$contents" | tr '\n' ' ')"
 # The checksum file beside the zip names the zip and matches it.
 (cd "$(dirname "$package")" && sha256sum --strict -c "$(basename "$package").sha256")
 
-for preset in native asan; do
+for preset in native asan tsan; do
     echo "=== $preset: configure, build, test"
     options=()
     if [ "$preset" = native ]; then
@@ -55,6 +57,15 @@ for preset in native asan; do
         # run once more, and one that fails again fails. Every other test runs once.
         ctest --preset native -LE e2e-wine
         ctest --preset native -L e2e-wine --repeat until-pass:2
+    elif [ "$preset" = tsan ]; then
+        # The thread sanitizer of GCC 12 cannot map its shadow memory where the kernel spreads
+        # mappings over more than 28 random bits (vm.mmap_rnd_bits): there the tests run with
+        # address randomisation off.
+        if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ]; then
+            setarch "$(uname -m)" -R ctest --preset tsan
+        else
+            ctest --preset tsan
+        fi
     else
         ctest --preset "$preset"
     fi

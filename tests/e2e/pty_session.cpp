@@ -182,7 +182,8 @@ std::vector<std::string> RunEnvironment(const std::optional<std::string>& localA
         "LANG=C.UTF-8",
         "LC_ALL=C.UTF-8",
     };
-    for (const char* name : {"HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    for (const char* name :
+         {"HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
         if (const char* value = std::getenv(name)) {
             environment.push_back(std::string(name) + "=" + value);
         }
@@ -361,6 +362,15 @@ bool PtySession::WaitUntil(const std::function<bool()>& condition,
     }
 }
 
+bool PtySession::ReadMoreOutput() {
+    const Clock::time_point deadline = Clock::now() + WaitLimit;
+    while (!ReadOutput(10)) {
+        Reap(false);
+        if (exited_ || Clock::now() >= deadline) return false;
+    }
+    return true;
+}
+
 bool PtySession::WaitForOutput(std::string_view text) {
     return WaitUntil([&] { return output_.find(text) != std::string::npos; });
 }
@@ -388,6 +398,16 @@ void PtySession::CloseTerminal() {
     master_ = -1;
     close(slave_);
     slave_ = -1;
+}
+
+void PtySession::Resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master_, TIOCSWINSZ, &size);
+    vterm_set_size(vterm_, rows, columns);
+    rows_ = rows;
+    columns_ = columns;
 }
 
 ProgramRun CommandRun(const std::vector<std::string>& command,

@@ -69,6 +69,10 @@ class PtySession {
     // end (CRs left out): for programs that write lines rather than a screen.
     bool WaitForOutput(std::string_view text);
     bool WaitForLine(const std::string& line);
+    // Waits until the program writes and reads one piece of its output (at most 64 KiB), leaving
+    // the rest in the terminal: a program that writes more waits for the terminal meanwhile.
+    // False when nothing came before the deadline.
+    bool ReadMoreOutput();
     // Waits until the program has switched the terminal to key-by-key input without echo, so
     // that typed keys reach it one by one and are shown only as it draws them.
     bool WaitForKeyByKeyInput();
@@ -120,6 +124,9 @@ class PtySession {
     bool TypingFailed() const { return typingFailed_; }
     // Closes both sides of the terminal, as when a terminal window goes away.
     void CloseTerminal();
+    // Gives the terminal a new size, as when its window is resized: the kernel sends SIGWINCH
+    // to the program, and the screen read back takes the new size (its top-left kept).
+    void Resize(int rows, int columns);
 
     pid_t Pid() const { return pid_; }
 

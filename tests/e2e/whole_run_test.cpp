@@ -591,6 +591,58 @@ TEST_P(WholeRun, EveryWayOutOfTheRunPutsTheTerminalsTitleBack) {
     }
 }
 
+// Natively only (Wine turns no signal into a console event). A shut-down or close event ends
+// the run on the control-event thread while the program's thread pours lines onto the screen
+// and the terminal's window changes size under it: the final frame is drawn from whole console
+// calls only (under the thread sanitizer a race ends the program with its own exit code), the
+// terminal gets its settings and its cursor back, and the log the operator answered Y for is
+// left as it was, since the run never reached its end.
+TEST_P(NativeWholeRun, ShutDownOrCloseWhileLinesPourInAndTheWindowResizesGivesTheTerminalBack) {
+    std::string log;
+    for (int line = 0; line < 60000; ++line) {
+        std::ostringstream text;
+        text << "241205_" << 100000 + line % 86400 << "    14.074 Rx FT8    -1" << line % 10
+             << "  0.1 " << 200 + line % 2800 << " W2XYZ K" << line % 10 << "ABC R-1" << line % 9
+             << " a long free-text message so the line fills more of the row "
+             << std::string(static_cast<size_t>(line % 40), '.') << "\r\n";
+        log += text.str();
+    }
+    const struct {
+        const char* event;
+        int signal;
+    } cases[] = {
+        {"shut-down (SIGTERM)", SIGTERM},
+        {"close (SIGHUP)", SIGHUP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        WriteFile("ALL.TXT", log);
+        std::error_code ignored;
+        fs::remove(PathOf("ALL.TMP"), ignored);
+        PtySession session;
+        ASSERT_TRUE(session.Start(Run(24, 132))) << session.Error();
+        TypeCallSign(session, "W2XYZ", "W2XYZ");
+        session.Type("y");
+        ASSERT_TRUE(session.WaitUntil([&] { return session.Scrollback().size() > 100; }))
+            << session.Dump();
+        // The window changes size again and again while the lines go on coming; the lines come
+        // only as fast as the terminal takes them, so the run is still far from its end.
+        for (int change = 0; change < 12; ++change) {
+            bool tall = change % 2 == 0;
+            session.Resize(tall ? 40 : 20, tall ? 100 : 140);
+            for (int piece = 0; piece < 4; ++piece)
+                ASSERT_TRUE(session.ReadMoreOutput()) << session.Dump();
+        }
+        ASSERT_FALSE(session.Exited()) << session.Dump();
+        kill(session.Pid(), c.signal);
+        EXPECT_EQ(session.WaitForExit(), 255) << session.Dump();
+        EXPECT_EQ(session.Output().find("ThreadSanitizer"), std::string::npos)
+            << session.Output().substr(session.Output().find("ThreadSanitizer"), 4000);
+        EXPECT_TRUE(ReadFile("ALL.TXT") == log) << "ALL.TXT changed";
+        ExpectTerminalGivenBack(session);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Program, WholeRun, testing::ValuesIn(BuiltTargets()), TestNameOf);
 INSTANTIATE_TEST_SUITE_P(Program, NativeWholeRun, testing::Values(Target::Native), TestNameOf);
 

@@ -101,11 +101,13 @@ TEST_F(ReadAhead, AFailedReadIsReportedWhereItsWindowIsNeeded) {
         if (count == 0) break;
         read.append(block, count);
     }
+    // Closed before the real calls come back: the close ends the background read, which may
+    // still be calling through the table.
+    CloseHandle(handle);
     faults::Disarm();
     EXPECT_TRUE(faults::Fired());
     EXPECT_EQ(failures, 1);
     EXPECT_TRUE(read == Bytes) << "bytes differ, " << read.size() << " read";
-    CloseHandle(handle);
 }
 
 // Closing the file while its next window is being read, and reading a file again from the

@@ -1,7 +1,8 @@
 // The terminal renderer, driven into a pipe: what reaches the terminal for the cells of the
 // console's screen buffer, frame by frame.
-#include "platform/posix/terminal/terminal.h"
 #include "platform/posix/base/syscalls.h"
+#include "platform/posix/console/console_lock.h"
+#include "platform/posix/terminal/terminal.h"
 #include "platform/posix/testing/renderer_attach.h"
 #include "platform/win32.h"
 
@@ -10,8 +11,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -365,6 +368,58 @@ TEST(RendererTitle, PushesTheTerminalsTitleOnceSendsEachChangeAndPopsOnRestore) 
     EXPECT_EQ(Count(Parse(restored).sequences, "\x1b[23;0t"), 1) << restored;
     EXPECT_TRUE(SetConsoleTitleW(u"after the restore"));
     EXPECT_EQ(terminal.Received(), "");
+}
+
+// The way out of the process that cannot have the console lock (the program's thread is stuck
+// inside a console call, or a fatal signal came in one) draws no cell, which may be half-changed,
+// but still gives the terminal back: colours, cursor, its own title, and the shell below the
+// last row.
+TEST(RendererTitle, RestoreWithoutTheConsoleLockGivesTheTerminalBackWithoutCells) {
+    const struct {
+        const char* holder;
+        bool otherThread; // else this thread is inside a console call
+        bool mayWait;
+    } cases[] = {
+        {"another thread, ExitProcess waits a while", true, true},
+        {"another thread, a signal handler does not wait", true, false},
+        {"this thread's console call, a signal handler", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holder);
+        TermSetting term("xterm");
+        FakeTerminal terminal(5, 10);
+        WriteRow(terminal.buffer, 0, 0, u"first");
+        ASSERT_TRUE(SetConsoleTitleW(u"progress"));
+        terminal.Received();
+        WriteRow(terminal.buffer, 2, 0, u"third");
+
+        std::promise<void> taken, release;
+        std::thread holder;
+        std::optional<posix::ConsoleLock> call;
+        if (c.otherThread) {
+            holder = std::thread([&] {
+                posix::ConsoleLock lock;
+                taken.set_value();
+                release.get_future().wait();
+            });
+            taken.get_future().wait();
+        } else {
+            call.emplace();
+        }
+        posix::RestoreTerminalOutput(c.mayWait);
+        std::string restored = terminal.Received();
+        if (c.otherThread) {
+            release.set_value();
+            holder.join();
+        }
+        call.reset();
+
+        EXPECT_EQ(restored, "\x1b[0m\x1b[?25h\x1b[23;0t\x1b[5;1H\r\n");
+        posix::RestoreTerminalOutput();
+        ASSERT_TRUE(SetConsoleTitleW(u"after"));
+        WriteRow(terminal.buffer, 3, 0, u"late");
+        EXPECT_EQ(terminal.Frame(), "") << "nothing follows the terminal given back";
+    }
 }
 
 TEST(RendererTitle, RestoreWithoutATitleSendsNoPop) {

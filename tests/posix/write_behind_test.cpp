@@ -4,6 +4,7 @@
 // a call of the handle that made the writes.
 #include "platform/posix/testing/fault_injection.h"
 #include "platform/posix/files/files.h"
+#include "platform/posix/files/internal/write_behind.h"
 #include "platform/posix/base/syscalls.h"
 #include "platform/win32.h"
 
@@ -201,6 +202,30 @@ TEST_F(WriteBehind, HeldBytesSurviveTheEndOfTheProcess) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_EQ(Contents(), Line) << (byExitProcess ? "ExitProcess" : "exit");
     }
+}
+
+// Another thread may end the process (a shut-down event) while the program's thread goes on
+// writing: what WriteFile takes after the flush on the way out reaches the file at once, as it
+// would be lost with the process; and the space reserved ahead is given back by that flush.
+TEST_F(WriteBehind, WritesAfterTheFlushOnTheWayOutAreNotHeld) {
+    std::fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) { // ends with _exit: only what reached the OS is in the file
+        HANDLE handle = Open(GENERIC_WRITE);
+        if (handle == INVALID_HANDLE_VALUE || !Write(handle, Line)) _exit(2);
+        posix::PassOnAllHeldWrites(true);
+        if (!Write(handle, "\r\n") || !Write(handle, Line)) _exit(3);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Contents(), Line + "\r\n" + Line);
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_LT(off_t(st.st_blocks) * 512, st.st_size + posix::kReserveStep / 2);
 }
 
 } // namespace

@@ -6,13 +6,15 @@
 // Signature the function type, real what the entry holds outside tests.
 //
 // Calls the stand-in makes that are not in the list, and why:
-// - sigaction (process.cpp, console_input.cpp, terminal.cpp): installs the signal handlers once
-//   at start; nothing a run does afterwards depends on it, and a failed install is already
-//   survived (the default action stays).
+// - sigaction (process.cpp, console_input.cpp, terminal.cpp), and pthread_sigmask (process.cpp,
+//   the control-event thread takes no signal): set once at start; nothing a run does afterwards
+//   depends on them, and a failed call is already survived (the default action stays, a signal
+//   may come on that thread too).
 // - pipe, and read/write on the control-event pipe (process.cpp): the write runs inside a
 //   signal handler, which must not go through a table that a test may be swapping at that
 //   moment; the pipe and its reader exist only to carry that byte.
-// - poll (console_input.cpp) and nanosleep (process.cpp, Sleep): they wait and report nothing a
+// - poll (console_input.cpp) and nanosleep (process.cpp, Sleep; console_lock.cpp and
+//   console_input.cpp, the short waits for a lock on the way out): they wait and report nothing a
 //   caller acts on but readiness or time; a planned failure there would only change timing, and
 //   a persistent EINTR would keep Sleep's retry loop from ending.
 #pragma once

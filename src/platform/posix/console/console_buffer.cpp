@@ -5,7 +5,12 @@
 // back, nothing written is interpreted, and writes never move the cursor. A handle of another
 // kind fails with ERROR_INVALID_HANDLE. The buffer that a terminal shows is drawn from these
 // cells by terminal/terminal.cpp, which learns of changed rows through MarkRowsChanged.
+//
+// Each call holds the console lock (console_lock.h) while it looks at or changes a buffer, so
+// that the final frame drawn on the way out of the process, from another thread, sees whole
+// calls only.
 #include "console_buffer.h"
+#include "console_lock.h"
 
 #include <algorithm>
 #include <climits>
@@ -320,6 +325,7 @@ using posix::ScreenBufferOf;
 
 HANDLE WINAPI CreateConsoleScreenBuffer(DWORD, DWORD, const SECURITY_ATTRIBUTES*, DWORD dwFlags,
                                         LPVOID) {
+    posix::ConsoleLock lock;
     if (dwFlags != CONSOLE_TEXTMODE_BUFFER) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -335,6 +341,7 @@ HANDLE WINAPI CreateConsoleScreenBuffer(DWORD, DWORD, const SECURITY_ATTRIBUTES*
 }
 
 BOOL WINAPI SetConsoleActiveScreenBuffer(HANDLE hConsoleOutput) {
+    posix::ConsoleLock lock;
     ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);
     if (buffer == nullptr) return FALSE;
     ScreenBuffer* previous = posix::TheConsole.active;
@@ -346,6 +353,7 @@ BOOL WINAPI SetConsoleActiveScreenBuffer(HANDLE hConsoleOutput) {
 }
 
 BOOL WINAPI SetConsoleScreenBufferSize(HANDLE hConsoleOutput, COORD dwSize) {
+    posix::ConsoleLock lock;
     ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);
     if (buffer == nullptr) return FALSE;
     // The buffer may not become smaller than its window.
@@ -360,6 +368,7 @@ BOOL WINAPI SetConsoleScreenBufferSize(HANDLE hConsoleOutput, COORD dwSize) {
 
 BOOL WINAPI SetConsoleWindowInfo(HANDLE hConsoleOutput, BOOL bAbsolute,
                                  const SMALL_RECT* lpConsoleWindow) {
+    posix::ConsoleLock lock;
     ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);
     if (buffer == nullptr) return FALSE;
     if (lpConsoleWindow == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER);
@@ -381,6 +390,7 @@ BOOL WINAPI SetConsoleWindowInfo(HANDLE hConsoleOutput, BOOL bAbsolute,
 
 BOOL WINAPI GetConsoleScreenBufferInfo(HANDLE hConsoleOutput,
                                        PCONSOLE_SCREEN_BUFFER_INFO lpConsoleScreenBufferInfo) {
+    posix::ConsoleLock lock;
     ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);
     if (buffer == nullptr) return FALSE;
     if (lpConsoleScreenBufferInfo == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER);
@@ -401,6 +411,7 @@ BOOL WINAPI GetConsoleScreenBufferInfo(HANDLE hConsoleOutput,
 BOOL WINAPI WriteConsoleOutputW(HANDLE hConsoleOutput, const CHAR_INFO* lpBuffer,
                                 COORD dwBufferSize, COORD dwBufferCoord,
                                 PSMALL_RECT lpWriteRegion) {
+    posix::ConsoleLock lock;
     ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);
     if (buffer == nullptr) return FALSE;
     posix::Rect used;
@@ -422,6 +433,7 @@ BOOL WINAPI WriteConsoleOutputW(HANDLE hConsoleOutput, const CHAR_INFO* lpBuffer
 
 BOOL WINAPI ReadConsoleOutputW(HANDLE hConsoleOutput, PCHAR_INFO lpBuffer, COORD dwBufferSize,
                                COORD dwBufferCoord, PSMALL_RECT lpReadRegion) {
+    posix::ConsoleLock lock;
     ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);
     if (buffer == nullptr) return FALSE;
     posix::Rect used;
@@ -448,6 +460,7 @@ BOOL WINAPI ReadConsoleOutputW(HANDLE hConsoleOutput, PCHAR_INFO lpBuffer, COORD
 BOOL WINAPI ScrollConsoleScreenBufferW(HANDLE hConsoleOutput, const SMALL_RECT* lpScrollRectangle,
                                        const SMALL_RECT* lpClipRectangle, COORD dwDestinationOrigin,
                                        const CHAR_INFO* lpFill) {
+    posix::ConsoleLock lock;
     ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);
     if (buffer == nullptr) return FALSE;
     if (lpScrollRectangle == nullptr || lpFill == nullptr) {
@@ -498,6 +511,7 @@ BOOL WINAPI ScrollConsoleScreenBufferW(HANDLE hConsoleOutput, const SMALL_RECT* 
 
 BOOL WINAPI FillConsoleOutputCharacterA(HANDLE hConsoleOutput, CHAR cCharacter, DWORD nLength,
                                         COORD dwWriteCoord, LPDWORD lpNumberOfCharsWritten) {
+    posix::ConsoleLock lock;
     ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);
     if (buffer == nullptr) return FALSE;
     if (lpNumberOfCharsWritten == nullptr) return posix::Fail(ERROR_INVALID_ACCESS);
@@ -510,6 +524,7 @@ BOOL WINAPI FillConsoleOutputCharacterA(HANDLE hConsoleOutput, CHAR cCharacter, 
 
 BOOL WINAPI FillConsoleOutputAttribute(HANDLE hConsoleOutput, WORD wAttribute, DWORD nLength,
                                        COORD dwWriteCoord, LPDWORD lpNumberOfAttrsWritten) {
+    posix::ConsoleLock lock;
     ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);
     if (buffer == nullptr) return FALSE;
     if (lpNumberOfAttrsWritten == nullptr) return posix::Fail(ERROR_INVALID_ACCESS);
@@ -523,6 +538,7 @@ BOOL WINAPI FillConsoleOutputAttribute(HANDLE hConsoleOutput, WORD wAttribute, D
 // ---------------------------------------------------------------------------------------------
 
 BOOL WINAPI SetConsoleCursorPosition(HANDLE hConsoleOutput, COORD dwCursorPosition) {
+    posix::ConsoleLock lock;
     ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);
     if (buffer == nullptr) return FALSE;
     if (!posix::Contains(posix::WholeBuffer(*buffer), dwCursorPosition.X, dwCursorPosition.Y)) {
@@ -534,6 +550,7 @@ BOOL WINAPI SetConsoleCursorPosition(HANDLE hConsoleOutput, COORD dwCursorPositi
 }
 
 BOOL WINAPI GetConsoleCursorInfo(HANDLE hConsoleOutput, PCONSOLE_CURSOR_INFO lpConsoleCursorInfo) {
+    posix::ConsoleLock lock;
     ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);
     if (buffer == nullptr) return FALSE;
     if (lpConsoleCursorInfo == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER);
@@ -543,6 +560,7 @@ BOOL WINAPI GetConsoleCursorInfo(HANDLE hConsoleOutput, PCONSOLE_CURSOR_INFO lpC
 
 BOOL WINAPI SetConsoleCursorInfo(HANDLE hConsoleOutput,
                                  const CONSOLE_CURSOR_INFO* lpConsoleCursorInfo) {
+    posix::ConsoleLock lock;
     ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);
     if (buffer == nullptr) return FALSE;
     if (lpConsoleCursorInfo == nullptr || lpConsoleCursorInfo->dwSize < 1 ||
@@ -555,6 +573,7 @@ BOOL WINAPI SetConsoleCursorInfo(HANDLE hConsoleOutput,
 }
 
 BOOL WINAPI SetConsoleTextAttribute(HANDLE hConsoleOutput, WORD wAttributes) {
+    posix::ConsoleLock lock;
     ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);
     if (buffer == nullptr) return FALSE;
     buffer->attribute = wAttributes;
@@ -574,6 +593,7 @@ namespace {
 } // namespace posix
 
 BOOL posix::CloseScreenBufferHandle(HANDLE handle) {
+    posix::ConsoleLock lock;
     auto* record = HandleAs<ScreenBufferHandle>(handle, HandleKind::ScreenBuffer);
     if (record == nullptr) return Fail(ERROR_INVALID_HANDLE);
     UnregisterHandle(handle);

@@ -23,6 +23,7 @@
 #include "platform/posix/process/process.h"
 #include "platform/posix/base/syscalls.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -33,6 +34,7 @@
 #include <poll.h>
 #include <string>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace posix {
@@ -48,8 +50,8 @@ struct InputHandle : HandleHeader { // kind ConsoleInput
     bool terminal;                  // this open holds the terminal
 };
 
-// The console input buffer. Locked by `lock`; the terminal's saved settings are also read by
-// RestoreTerminalInput on the way out of the process, without the lock.
+// The console input buffer. Locked by `lock`; the terminal's saved settings are also read on the
+// way out of the process, under the lock when it can be had (see RestoreInputAtExit).
 struct InputBuffer {
     std::mutex lock;
     std::condition_variable added;
@@ -68,12 +70,13 @@ InputBuffer& Input() {
 }
 
 // Kept apart from InputBuffer so that the way out of the process can read them without a lock.
-volatile sig_atomic_t terminalFd = -1;
-volatile sig_atomic_t terminalSaved = 0;
+// Changed under the input buffer's lock; the settings are saved before terminalSaved is set.
+std::atomic<int> terminalFd{-1};
+std::atomic<bool> terminalSaved{false};
 struct termios savedSettings;
 // Set by SIGCONT: while the process was stopped, the shell had the terminal and set its own
 // settings (line mode, echo) and drew on the screen.
-volatile sig_atomic_t continued = 0;
+std::atomic<bool> continued{false}; // atomic: the signal may come on any thread
 
 InputHandle* InputOf(HANDLE handle) {
     InputHandle* input = HandleAs<InputHandle>(handle, HandleKind::ConsoleInput);
@@ -107,7 +110,7 @@ void ApplyMode(DWORD mode) {
 }
 
 void OnContinue(int) {
-    continued = 1;
+    continued = true;
     DisplayRedraw();
 }
 
@@ -145,7 +148,7 @@ void ReleaseTerminal(InputBuffer& input) {
     RestoreTerminalInput();
     int fd = terminalFd;
     terminalFd = -1;
-    terminalSaved = 0;
+    terminalSaved = false;
     sys.close(fd);
 }
 
@@ -208,7 +211,7 @@ void PumpTerminal() {
         std::lock_guard<std::mutex> guard(input.lock);
         if (terminalFd < 0) return;
         if (continued) { // the terminal's settings are the shell's: switch it again
-            continued = 0;
+            continued = false;
             ApplyMode(input.mode);
         }
         result = ReadTerminalBytes(input);
@@ -309,8 +312,25 @@ BOOL SetInputMode(HANDLE handle, DWORD mode) {
 }
 
 namespace {
+
+// On the way out of the process, from any thread or a signal handler: the settings are read
+// under the input buffer's lock, which no one holds for long (waits release it), so that a
+// terminal taken again meanwhile cannot change them half-way. A signal handler only tries it
+// once; without it, the settings saved last are put back all the same.
+void RestoreInputAtExit(bool mayWait) {
+    if (terminalFd < 0) return; // also: no input buffer yet, none to lock
+    std::unique_lock<std::mutex> guard(Input().lock, std::try_to_lock);
+    for (int tries = 0; mayWait && !guard.owns_lock() && tries < 500; ++tries) {
+        timespec pause{0, 1000000L};
+        nanosleep(&pause, nullptr);
+        (void)guard.try_lock();
+    }
+    RestoreTerminalInput();
+}
+
 [[maybe_unused]] const bool inputRestoredAtExit =
-    RegisterExitHook(ExitStep::RestoreInput, [](bool) { RestoreTerminalInput(); });
+    RegisterExitHook(ExitStep::RestoreInput, RestoreInputAtExit);
+
 } // namespace
 
 void RestoreTerminalInput() {

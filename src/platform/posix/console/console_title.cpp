@@ -6,12 +6,14 @@
 // with the empty title, and the empty title gives the terminal its own title back: a program that
 // puts back the title it found leaves the terminal as it was.
 #include "console_buffer.h"
+#include "console_lock.h"
 #include "platform/posix/base/errors.h"
 
 // The title, cut to fit: at most nSize - 1 units and a terminating zero. Returns the units
 // copied; 0 with ERROR_SUCCESS for the empty title.
 DWORD WINAPI GetConsoleTitleW(LPWSTR lpConsoleTitle, DWORD nSize) {
     using namespace posix;
+    ConsoleLock lock;
     if (!ConsoleExists()) return FailWith(ERROR_INVALID_HANDLE);
     if (lpConsoleTitle == nullptr || nSize == 0) return FailWith(ERROR_INVALID_PARAMETER);
     size_t count = TheConsole.title.copy(lpConsoleTitle, nSize - 1);
@@ -22,6 +24,7 @@ DWORD WINAPI GetConsoleTitleW(LPWSTR lpConsoleTitle, DWORD nSize) {
 
 BOOL WINAPI SetConsoleTitleW(LPCWSTR lpConsoleTitle) {
     using namespace posix;
+    ConsoleLock lock;
     if (!ConsoleExists()) return FailWith(ERROR_INVALID_HANDLE);
     if (lpConsoleTitle == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
     TheConsole.title = lpConsoleTitle;

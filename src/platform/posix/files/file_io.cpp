@@ -127,14 +127,7 @@ bool MovePointer(FileHandle* file, LONGLONG distance, DWORD method, LONGLONG* ta
 // file pointer. Returns the errno of a failure or 0.
 int WritePositioned(FileHandle* file, const char* bytes, size_t count, size_t* done) {
     ForgetWindow(file);
-    if (file->holdsWrites) {
-        HoldOutcome outcome = HoldWrite(file, bytes, count);
-        if (outcome == HoldOutcome::Failed) return errno;
-        if (outcome == HoldOutcome::Held) {
-            *done = count;
-            return 0;
-        }
-    }
+    if (file->holdsWrites) return HoldWrite(file, bytes, count, done);
     return WriteAllAt(file, file->position, bytes, count, done);
 }
 
@@ -156,7 +149,7 @@ int WritePositioned(FileHandle* file, const char* bytes, size_t count, size_t* d
         return FailWith(ERROR_INVALID_PARAMETER);
     *done = 0;
     if (!file->canRead) return FailWith(ERROR_ACCESS_DENIED);
-    if (file->heldLength != 0 && !PassOnHeldWrites(file)) return FailWithErrno(errno);
+    if (file->holdsWrites && !PassOnHeldWrites(file)) return FailWithErrno(errno);
     auto* out = static_cast<char*>(buffer);
     size_t count = 0;
     if (file->positioned) {
@@ -174,7 +167,7 @@ int WritePositioned(FileHandle* file, const char* bytes, size_t count, size_t* d
 } // namespace
 
 bool StatOpenFile(FileHandle* file, struct stat* st) {
-    if (file->heldLength != 0 && !PassOnHeldWrites(file)) return false;
+    if (file->holdsWrites && !PassOnHeldWrites(file)) return false;
     return RetryInterrupted([&] { return sys.fstat(file->fd, st); }) == 0;
 }
 
@@ -242,10 +235,7 @@ BOOL WINAPI SetEndOfFile(HANDLE hFile) {
     if (!file->positioned) end = RetryInterrupted([&] { return sys.lseek(file->fd, 0, SEEK_CUR); });
     if (end < 0) return FailWithErrno(errno);
     ForgetWindow(file);
-    if (file->heldLength != 0 && !PassOnHeldWrites(file)) return FailWithErrno(errno);
-    if (RetryInterrupted([&] { return sys.ftruncate(file->fd, end); }) != 0)
-        return FailWithErrno(errno);
-    ForgetReservation(file);
+    if (!TruncateFile(file, end)) return FailWithErrno(errno);
     return TRUE;
 }
 
@@ -256,7 +246,7 @@ BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
     FileHandle* file = LookUpFile(hFile);
     if (file == nullptr) return FALSE;
     if (!file->canWrite) return FailWith(ERROR_ACCESS_DENIED);
-    if (file->heldLength != 0 && !PassOnHeldWrites(file)) return FailWithErrno(errno);
+    if (file->holdsWrites && !PassOnHeldWrites(file)) return FailWithErrno(errno);
     if (RetryInterrupted([&] { return sys.fsync(file->fd); }) != 0 && errno != EINVAL)
         return FailWithErrno(errno);
     SetLastError(ERROR_SUCCESS);

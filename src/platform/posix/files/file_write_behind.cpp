@@ -10,7 +10,8 @@
 //
 // Held bytes are passed on before anything that could see the file through the handle (a read,
 // a move to the end, SetEndOfFile, CloseHandle) and when the process ends, as Windows keeps what
-// WriteFile took when a process ends without closing its files.
+// WriteFile took when a process ends without closing its files. From that last flush on nothing
+// is held any more: the program's thread may still write while another thread ends the process.
 #include "files.h"
 #include "internal/file_handle.h"
 #include "internal/file_writes.h"
@@ -34,6 +35,27 @@ namespace {
 // the program's thread, the flush at the end of the process may run on the control-event thread.
 std::mutex writeBehindLock;
 std::vector<FileHandle*> writeBehindFiles;
+// Set while this thread holds writeBehindLock. A failed system call inside the write-behind may
+// end the process (a fatal error number): the way out then finds this thread between two steps
+// of its own and passes on without the lock, which it cannot take again.
+thread_local bool lockedHere = false;
+
+struct LockedWriteBehind {
+    LockedWriteBehind() {
+        writeBehindLock.lock();
+        lockedHere = true;
+    }
+    ~LockedWriteBehind() {
+        lockedHere = false;
+        writeBehindLock.unlock();
+    }
+    LockedWriteBehind(const LockedWriteBehind&) = delete;
+    LockedWriteBehind& operator=(const LockedWriteBehind&) = delete;
+};
+
+// Set by the flush on the way out of the process: the program's thread may still be writing
+// until the process is gone, and what it writes then is held no more (it would be lost).
+bool processEnding = false;
 
 off_t HeldEnd(const FileHandle& file) {
     return file.heldStart + off_t(file.heldLength);
@@ -49,6 +71,26 @@ int WriteHeld(FileHandle* file, size_t* done) {
     return error;
 }
 
+// Gives back the disk space reserved beyond the end of the file: a truncation to the file's own
+// size frees the blocks past it. False with errno set.
+bool GiveBackReservation(FileHandle* file) {
+    if (file->reservedEnd == 0) return true;
+    file->reservedStart = file->reservedEnd = 0;
+    struct stat st {};
+    if (RetryInterrupted([&] { return sys.fstat(file->fd, &st); }) != 0) return false;
+    return RetryInterrupted([&] { return sys.ftruncate(file->fd, st.st_size); }) == 0;
+}
+
+// The handle holds no more: it leaves the write-behind, and the space reserved for it is given
+// back. Its writes go straight to the OS from now on, without the lock, so the flush at process
+// exit must not touch the file (its truncation to the size it found could cut such a write).
+void StopHolding(FileHandle* file) {
+    file->holdsWrites = false;
+    auto found = std::find(writeBehindFiles.begin(), writeBehindFiles.end(), file);
+    if (found != writeBehindFiles.end()) writeBehindFiles.erase(found);
+    (void)GiveBackReservation(file);
+}
+
 // WriteHeld for the program's own calls. After a failure the rest of the held bytes is lost and
 // the handle stops holding; the pointer goes back to where the written part ends, so that the
 // next write follows it, as after a WriteFile that failed part way. False with errno set.
@@ -57,7 +99,7 @@ bool PassOn(FileHandle* file) {
     size_t done = 0;
     int error = WriteHeld(file, &done);
     if (error == 0) return true;
-    file->holdsWrites = false;
+    StopHolding(file);
     if (file->position == end) file->position = file->heldStart + off_t(done);
     errno = error;
     return false;
@@ -77,16 +119,6 @@ bool Reserve(FileHandle* file, off_t from, off_t end) {
     return true;
 }
 
-// Gives back the disk space reserved beyond the end of the file: a truncation to the file's own
-// size frees the blocks past it. False with errno set.
-bool GiveBackReservation(FileHandle* file) {
-    if (file->reservedEnd == 0) return true;
-    file->reservedStart = file->reservedEnd = 0;
-    struct stat st {};
-    if (RetryInterrupted([&] { return sys.fstat(file->fd, &st); }) != 0) return false;
-    return RetryInterrupted([&] { return sys.ftruncate(file->fd, st.st_size); }) == 0;
-}
-
 void PassOnAtExit() {
     PassOnAllHeldWrites(true);
 }
@@ -96,35 +128,41 @@ void PassOnAtExit() {
 void StartWriteBehind(FileHandle* file) {
     static std::once_flag atExit;
     std::call_once(atExit, [] { std::atexit(PassOnAtExit); });
-    std::lock_guard<std::mutex> guard(writeBehindLock);
+    LockedWriteBehind guard;
     writeBehindFiles.push_back(file);
     file->holdsWrites = true;
 }
 
-HoldOutcome HoldWrite(FileHandle* file, const char* bytes, size_t count) {
-    std::lock_guard<std::mutex> guard(writeBehindLock);
+int HoldWrite(FileHandle* file, const char* bytes, size_t count, size_t* done) {
+    LockedWriteBehind guard;
     bool follows = file->heldLength == 0 || HeldEnd(*file) == file->position;
     bool fits = file->heldLength + count <= kWriteBehindSize;
-    if ((!follows || !fits) && !PassOn(file)) return HoldOutcome::Failed;
+    if ((!follows || !fits) && !PassOn(file)) return errno;
     bool small = count <= kWriteBehindSize;
-    if (small && file->holdsWrites && !Reserve(file, file->position, file->position + off_t(count)))
-        file->holdsWrites = false; // no space can be set aside: writes go straight through
-    if (!small || !file->holdsWrites)
-        return PassOn(file) ? HoldOutcome::WriteThrough : HoldOutcome::Failed;
+    if (small && file->holdsWrites &&
+        (processEnding || !Reserve(file, file->position, file->position + off_t(count)))) {
+        if (!PassOn(file)) return errno;
+        StopHolding(file); // no space set aside, or the process ends: straight through now
+    }
+    if (!small || !file->holdsWrites) {
+        if (!PassOn(file)) return errno;
+        return WriteAllAt(file, file->position, bytes, count, done);
+    }
     if (file->held.empty()) file->held.resize(kWriteBehindSize);
     if (file->heldLength == 0) file->heldStart = file->position;
     std::memcpy(file->held.data() + file->heldLength, bytes, count);
     file->heldLength += count;
-    return HoldOutcome::Held;
+    *done = count;
+    return 0;
 }
 
 bool PassOnHeldWrites(FileHandle* file) {
-    std::lock_guard<std::mutex> guard(writeBehindLock);
+    LockedWriteBehind guard;
     return PassOn(file);
 }
 
 bool EndWriteBehind(FileHandle* file) {
-    std::lock_guard<std::mutex> guard(writeBehindLock);
+    LockedWriteBehind guard;
     auto found = std::find(writeBehindFiles.begin(), writeBehindFiles.end(), file);
     if (found == writeBehindFiles.end()) return true;
     writeBehindFiles.erase(found);
@@ -135,9 +173,12 @@ bool EndWriteBehind(FileHandle* file) {
     return error == 0;
 }
 
-void ForgetReservation(FileHandle* file) {
-    std::lock_guard<std::mutex> guard(writeBehindLock);
-    file->reservedStart = file->reservedEnd = 0;
+bool TruncateFile(FileHandle* file, off_t end) {
+    LockedWriteBehind guard;
+    if (!PassOn(file)) return false;
+    if (RetryInterrupted([&] { return sys.ftruncate(file->fd, end); }) != 0) return false;
+    file->reservedStart = file->reservedEnd = 0; // what was reserved past the end is free again
+    return true;
 }
 
 void PassOnAllHeldWrites(bool mayWait);
@@ -148,11 +189,15 @@ namespace {
 
 void PassOnAllHeldWrites(bool mayWait) {
     std::unique_lock<std::mutex> guard(writeBehindLock, std::defer_lock);
-    if (mayWait)
+    if (lockedHere) {
+        if (!mayWait) return; // a fatal signal inside the write-behind: held bytes may be half-new
+    } else if (mayWait) {
         guard.lock();
-    else if (!guard.try_lock())
+    } else if (!guard.try_lock()) {
         return;
+    }
     int savedErrno = errno;
+    processEnding = true;
     for (FileHandle* file : writeBehindFiles) {
         size_t done = 0;
         (void)WriteHeld(file, &done);

@@ -20,6 +20,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -28,7 +29,9 @@ namespace posix {
 namespace {
 
 std::mutex handlerLock;
-std::vector<PHANDLER_ROUTINE> handlers; // in the order added; called from the back
+// In the order added; called from the back. Never destroyed: the control-event thread may still
+// read it while a normal exit runs the static destructors.
+std::vector<PHANDLER_ROUTINE>& handlers = *new std::vector<PHANDLER_ROUTINE>();
 std::atomic<bool> ignoreCtrlC{false};
 int eventPipe[2] = {-1, -1};
 
@@ -123,12 +126,26 @@ void Install(int signal, void (*handler)(int), int flags) {
     sigaction(signal, &action, nullptr);
 }
 
+// Starts the control-event thread with every signal but the fatal ones blocked: they come to
+// the program's other threads, so a handler that interrupts this one's work never runs on it.
+// (The thread sanitizer, besides, runs a handler only when its thread next calls into the C
+// library, which this one, waiting in read, may not do for a long time.)
+void StartControlThread() {
+    sigset_t signals, before;
+    sigfillset(&signals);
+    for (int signal : kFatalSignals)
+        sigdelset(&signals, signal);
+    pthread_sigmask(SIG_BLOCK, &signals, &before);
+    std::thread(ControlThread).detach();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 void StartOnce() {
     if (pipe(eventPipe) != 0) return;
     for (int fd : eventPipe)
         fcntl(fd, F_SETFD, FD_CLOEXEC);
     fcntl(eventPipe[1], F_SETFL, O_NONBLOCK); // a signal handler must never block on it
-    std::thread(ControlThread).detach();
+    StartControlThread();
     for (const SignalEvent& entry : kSignalEvents)
         Install(entry.signal, OnControlSignal, SA_RESTART);
     for (int signal : kFatalSignals)

@@ -5,11 +5,12 @@
 // made one without a terminal. A standard handle is a console handle exactly when its
 // descriptor is a terminal: the screen buffer for descriptors 1 and 2 (one buffer behind both),
 // the console input buffer for descriptor 0. Any other descriptor becomes a file handle.
-#include "platform/posix/console/console_input.h"
-#include "platform/posix/console/console_buffer.h"
-#include "platform/posix/files/files.h"
 #include "platform/posix/base/handles.h"
 #include "platform/posix/base/syscalls.h"
+#include "platform/posix/console/console_buffer.h"
+#include "platform/posix/console/console_input.h"
+#include "platform/posix/console/console_lock.h"
+#include "platform/posix/files/files.h"
 #include "platform/posix/terminal/terminal.h"
 
 #include <cctype>
@@ -114,6 +115,7 @@ BOOL Fail(DWORD error) {
 
 // "CONIN$" and "CONOUT$", which CreateFileW hands over.
 HANDLE OpenConsoleDevice(const char* device, DWORD access) {
+    ConsoleLock lock;
     if (SameNameIgnoringCase(device, "CONIN$")) return OpenConsoleInput(access);
     if (!SameNameIgnoringCase(device, "CONOUT$")) {
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -137,6 +139,7 @@ HANDLE OpenConsoleDevice(const char* device, DWORD access) {
 // ---------------------------------------------------------------------------------------------
 
 BOOL WINAPI AllocConsole(void) {
+    posix::ConsoleLock lock;
     if (posix::ConsoleAllocated()) return posix::Fail(ERROR_ACCESS_DENIED);
     posix::EnsureStandardHandles();
     posix::MakeConsoleWithoutTerminal();
@@ -147,6 +150,7 @@ BOOL WINAPI AllocConsole(void) {
 }
 
 HANDLE WINAPI GetStdHandle(DWORD nStdHandle) {
+    posix::ConsoleLock lock;
     int slot = posix::SlotOf(nStdHandle);
     if (slot < 0) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -157,6 +161,7 @@ HANDLE WINAPI GetStdHandle(DWORD nStdHandle) {
 }
 
 BOOL WINAPI SetStdHandle(DWORD nStdHandle, HANDLE hHandle) {
+    posix::ConsoleLock lock;
     int slot = posix::SlotOf(nStdHandle);
     if (slot < 0) return posix::Fail(ERROR_INVALID_HANDLE);
     posix::EnsureStandardHandles();
@@ -165,6 +170,7 @@ BOOL WINAPI SetStdHandle(DWORD nStdHandle, HANDLE hHandle) {
 }
 
 BOOL WINAPI GetConsoleMode(HANDLE hConsoleHandle, LPDWORD lpMode) {
+    posix::ConsoleLock lock;
     posix::HandleKind kind;
     if (!posix::HandleKindOf(hConsoleHandle, &kind)) return posix::Fail(ERROR_INVALID_HANDLE);
     if (kind == posix::HandleKind::ConsoleInput) return posix::GetInputMode(hConsoleHandle, lpMode);
@@ -176,6 +182,7 @@ BOOL WINAPI GetConsoleMode(HANDLE hConsoleHandle, LPDWORD lpMode) {
 }
 
 BOOL WINAPI SetConsoleMode(HANDLE hConsoleHandle, DWORD dwMode) {
+    posix::ConsoleLock lock;
     posix::HandleKind kind;
     if (!posix::HandleKindOf(hConsoleHandle, &kind)) return posix::Fail(ERROR_INVALID_HANDLE);
     if (kind == posix::HandleKind::ConsoleInput) return posix::SetInputMode(hConsoleHandle, dwMode);

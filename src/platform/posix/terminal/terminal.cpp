@@ -40,8 +40,9 @@
 #include "terminal.h"
 
 #include "internal/cell_glyphs.h"
-#include "platform/posix/process/exit_hooks.h"
 #include "platform/posix/base/syscalls.h"
+#include "platform/posix/console/console_lock.h"
+#include "platform/posix/process/exit_hooks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -94,21 +95,30 @@ struct Renderer {
     char batch[kBatchCapacity];
 };
 
+// Read and changed only under the console lock (console_lock.h), which every console call
+// that reaches the renderer holds.
 Renderer renderer;
-volatile sig_atomic_t resizePending = 0;
-volatile sig_atomic_t redrawPending = 0; // the terminal's screen is not known any more
-// Held while a frame is built, and for good once the terminal has been restored. Whoever
-// finds it taken (a signal handler, the control-event thread) leaves the frame alone.
+// Set by signal handlers, which may run on any thread: atomic, as every thread reads them.
+std::atomic<bool> resizePending{false};
+std::atomic<bool> redrawPending{false}; // the terminal's screen is not known any more
+// Held while a frame is built, and for good once the terminal has been restored: no frame
+// starts inside another, nor after the last one.
 std::atomic<bool> rendererBusy{false};
 std::atomic<bool> restored{false};
+
+// What the way out of the process needs to give the terminal back when it cannot have the
+// console lock: set under the lock, read without it.
+std::atomic<int> exitFd{-1};
+std::atomic<int> exitRows{0};
+std::atomic<bool> exitTitlePushed{false};
 
 // ---------------------------------------------------------------------------------------------
 // Output batch
 // ---------------------------------------------------------------------------------------------
 
-void WriteAll(const char* bytes, size_t length) {
+void WriteAll(int fd, const char* bytes, size_t length) {
     while (length > 0) {
-        ssize_t written = sys.write(renderer.fd, bytes, length);
+        ssize_t written = sys.write(fd, bytes, length);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return; // the terminal is gone; the input side reports that
         bytes += written;
@@ -117,7 +127,7 @@ void WriteAll(const char* bytes, size_t length) {
 }
 
 void FlushBatch() {
-    WriteAll(renderer.batch, renderer.used);
+    WriteAll(renderer.fd, renderer.batch, renderer.used);
     renderer.used = 0;
 }
 
@@ -236,9 +246,11 @@ void SendTitle() {
     if (title.empty()) {
         Append("\x1b[23;0t");
         renderer.titlePushed = false;
+        exitTitlePushed = false;
     } else {
         if (!renderer.titlePushed) Append("\x1b[22;0t");
         renderer.titlePushed = true;
+        exitTitlePushed = true;
         Append("\x1b]0;");
         AppendTitleText(title);
         Append("\x07");
@@ -404,7 +416,7 @@ void PlaceCursor(const ScreenBuffer& buffer) {
 // ---------------------------------------------------------------------------------------------
 
 void OnWindowChange(int) {
-    resizePending = 1;
+    resizePending = true;
 }
 
 void InstallResizeHandler() {
@@ -439,6 +451,7 @@ void UseTerminalSize(int rows, int columns) {
     TheConsole.windowColumns = static_cast<SHORT>(columns);
     renderer.rows = rows;
     renderer.columns = columns;
+    exitRows = rows;
     ForgetScreen();
 }
 
@@ -461,6 +474,8 @@ ScreenBuffer* AttachTerminal(int fd, int rows, int columns) {
     TheConsole.title.clear();
     rendererBusy = false;
     restored = false;
+    exitFd = fd;
+    exitTitlePushed = false;
     UseTerminalSize(rows, columns);
     TheConsole.present = true;
     ScreenBuffer* buffer = NewScreenBuffer(static_cast<SHORT>(columns), static_cast<SHORT>(rows));
@@ -477,19 +492,19 @@ ScreenBuffer* StartTerminalConsole(int fd) {
 }
 
 void RequestTerminalRedraw() {
-    redrawPending = 1;
-    resizePending = 1;
+    redrawPending = true;
+    resizePending = true;
 }
 
 void SyncTerminalSize() {
     if (!resizePending) return;
-    resizePending = 0;
+    resizePending = false;
     if (redrawPending && !rendererBusy.exchange(true)) {
-        redrawPending = 0;
+        redrawPending = false;
         ForgetScreen(); // the next frame clears the screen and draws every cell
         rendererBusy = false;
     }
-    if (redrawPending) resizePending = 1; // a frame is being drawn: at the next call
+    if (redrawPending) resizePending = true; // a frame is being drawn: at the next call
     int rows = 0, columns = 0;
     if (renderer.fd < 0 || !QueryTerminalSize(renderer.fd, &rows, &columns)) return;
     if (rows == renderer.rows && columns == renderer.columns) return;
@@ -505,7 +520,7 @@ bool RenderScrollUp(ScreenBuffer& buffer) {
                          buffer.window.Right == buffer.width - 1 &&
                          buffer.window.Bottom == buffer.height - 1 &&
                          buffer.height == renderer.rows && buffer.width <= renderer.columns;
-    if (renderer.fd < 0 || &buffer != TheConsole.active || !fillsTerminal) return false;
+    if (renderer.fd < 0 || restored || &buffer != TheConsole.active || !fillsTerminal) return false;
     if (rendererBusy.exchange(true)) return false;
     DrawChangedCells(buffer);
     MoveCursor(renderer.rows - 1, 0);
@@ -523,12 +538,13 @@ namespace {
 [[maybe_unused]] const bool displayRegistered = RegisterConsoleDisplay(
     {SyncTerminalSize, RenderScrollUp, FlushTerminalOutput, RequestTerminalRedraw});
 [[maybe_unused]] const bool outputRestoredAtExit =
-    RegisterExitHook(ExitStep::RestoreOutput, [](bool) { RestoreTerminalOutput(); });
+    RegisterExitHook(ExitStep::RestoreOutput, RestoreTerminalOutput);
 [[maybe_unused]] const bool drawnBeforeSleep = RegisterSleepHook(FlushTerminalOutput);
 } // namespace
 
 void FlushTerminalOutput() {
-    if (renderer.fd < 0) return;
+    ConsoleLock lock;
+    if (renderer.fd < 0 || restored) return; // nothing follows the last frame
     SyncTerminalSize();
     if (rendererBusy.exchange(true)) return;
     if (TheConsole.active != nullptr) {
@@ -562,31 +578,48 @@ int RowAfterOutput() {
 
 } // namespace
 
-void RestoreTerminalOutput() {
+namespace {
+
+size_t AppendBytes(char* out, size_t length, const char* bytes) {
+    size_t count = std::strlen(bytes);
+    std::memcpy(out + length, bytes, count);
+    return length + count;
+}
+
+// Colours reset, the cursor shown, the terminal's own title back, and the cursor placed at the
+// start of `row` (the shell goes on there); at or past the bottom row, one line scrolls up.
+void WriteTail(int fd, int rows, bool titlePushed, int row) {
+    char tail[64];
+    size_t length = AppendBytes(tail, 0, "\x1b[0m\x1b[?25h");
+    if (titlePushed) length = AppendBytes(tail, length, "\x1b[23;0t");
+    if (row < rows) {
+        length += FormatCursorMove(row, 0, tail + length);
+    } else {
+        length += FormatCursorMove(rows - 1, 0, tail + length);
+        length = AppendBytes(tail, length, "\r\n");
+    }
+    WriteAll(fd, tail, length);
+}
+
+} // namespace
+
+// With the console lock: the final frame, and the shell goes on below what it shows. Without
+// it (another thread is inside a console call that does not end, or a fatal signal came in one)
+// no cell is drawn: the terminal gets its modes back and the shell goes on below the last row.
+void RestoreTerminalOutput(bool mayWait) {
+    ConsoleLock lock(mayWait ? ConsoleWait::Bounded : ConsoleWait::Never);
+    if (!lock.Held()) {
+        int fd = exitFd;
+        if (fd < 0 || restored.exchange(true)) return;
+        WriteTail(fd, exitRows, exitTitlePushed, exitRows);
+        return;
+    }
     if (renderer.fd < 0 || restored.exchange(true)) return;
     if (!rendererBusy.exchange(true)) { // stays taken: no frame follows
         if (TheConsole.active != nullptr) DrawChangedCells(*TheConsole.active);
         FlushBatch();
     }
-    char tail[64];
-    size_t length = 0;
-    const char reset[] = "\x1b[0m\x1b[?25h";
-    std::memcpy(tail, reset, sizeof reset - 1);
-    length += sizeof reset - 1;
-    if (renderer.titlePushed) {
-        const char pop[] = "\x1b[23;0t";
-        std::memcpy(tail + length, pop, sizeof pop - 1);
-        length += sizeof pop - 1;
-    }
-    int row = RowAfterOutput();
-    if (row < renderer.rows) {
-        length += FormatCursorMove(row, 0, tail + length);
-    } else {
-        length += FormatCursorMove(renderer.rows - 1, 0, tail + length);
-        tail[length++] = '\r';
-        tail[length++] = '\n';
-    }
-    WriteAll(tail, length);
+    WriteTail(renderer.fd, renderer.rows, renderer.titlePushed, RowAfterOutput());
 }
 
 } // namespace posix

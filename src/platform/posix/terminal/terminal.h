@@ -28,8 +28,10 @@ ScreenBuffer* AttachTerminal(int fd, int rows, int columns);
 // the program polls the keyboard, sleeps or exits. Does nothing without a terminal.
 void FlushTerminalOutput();
 // Final frame, cursor shown again and placed below the last drawn row. Safe to call more than
-// once, and from a signal handler's path to exit (uses only write(2) on a prepared buffer).
-void RestoreTerminalOutput();
+// once, from any thread, and from a signal handler's path to exit (mayWait false: it then never
+// waits for the console lock, and writes with write(2) alone). When the console lock cannot be
+// had, no cell is drawn and the cursor goes below the terminal's last row.
+void RestoreTerminalOutput(bool mayWait = true);
 // The terminal's screen may show anything now (the process was stopped, and continued): the
 // next frame draws the whole screen again. Safe in a signal handler (sets flags only).
 void RequestTerminalRedraw();
