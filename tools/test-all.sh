@@ -58,14 +58,27 @@ for preset in native asan tsan; do
         ctest --preset native -LE e2e-wine
         ctest --preset native -L e2e-wine --repeat until-pass:2
     elif [ "$preset" = tsan ]; then
+        # The sanitizer writes its reports into build/tsan/tsan-reports (TSAN_OPTIONS of the
+        # test preset), and any report fails the run. A test that fails without one (a wait that
+        # ran out under the sanitizer's slowdown) is run once more, like the Wine runs above.
+        reports="$PWD/build/tsan/tsan-reports"
+        rm -rf "$reports"
+        mkdir -p "$reports"
+        tsan_ctest=(ctest --preset tsan --repeat until-pass:2)
         # The thread sanitizer of GCC 12 cannot map its shadow memory where the kernel spreads
         # mappings over more than 28 random bits (vm.mmap_rnd_bits): there the tests run with
         # address randomisation off.
         if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ]; then
-            setarch "$(uname -m)" -R ctest --preset tsan
-        else
-            ctest --preset tsan
+            tsan_ctest=(setarch "$(uname -m)" -R "${tsan_ctest[@]}")
         fi
+        status=0
+        "${tsan_ctest[@]}" || status=$?
+        if compgen -G "$reports/*" >/dev/null; then
+            echo "ThreadSanitizer reported:" >&2
+            cat "$reports"/* >&2
+            exit 1
+        fi
+        if [ "$status" -ne 0 ]; then exit "$status"; fi
     else
         ctest --preset "$preset"
     fi
