@@ -16,6 +16,7 @@
 // quiet for kEscapePause, then it is the Esc key. A terminal that goes away (end of file, EIO,
 // hang-up) is a close event: the control handlers run and the process ends.
 #include "console_input.h"
+#include "console_lock.h"
 #include "console_buffer.h"
 #include "platform/posix/process/exit_hooks.h"
 #include "platform/posix/base/handles.h"
@@ -319,12 +320,8 @@ namespace {
 // once; without it, the settings saved last are put back all the same.
 void RestoreInputAtExit(bool mayWait) {
     if (terminalFd < 0) return; // also: no input buffer yet, none to lock
-    std::unique_lock<std::mutex> guard(Input().lock, std::try_to_lock);
-    for (int tries = 0; mayWait && !guard.owns_lock() && tries < 500; ++tries) {
-        timespec pause{0, 1000000L};
-        nanosleep(&pause, nullptr);
-        (void)guard.try_lock();
-    }
+    std::unique_lock<std::mutex> guard(Input().lock, std::defer_lock);
+    (void)TryLockWithin(guard, mayWait ? kExitLockTries : 1);
     RestoreTerminalInput();
 }
 

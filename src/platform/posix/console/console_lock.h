@@ -5,7 +5,25 @@
 // frame. It is recursive, so that a console call may make another (a title change draws).
 #pragma once
 
+#include <time.h>
+
 namespace posix {
+
+// How often the way out of the process tries a lock, a millisecond apart: long enough for any
+// console call to end (a frame is at most a few writes of 64 KiB), short enough that a program
+// stuck in one does not keep its terminal from being given back.
+inline constexpr int kExitLockTries = 500;
+
+// Tries `lock` up to `tries` times, a millisecond apart; true once it is held. A timed lock would
+// do the same, but the thread sanitizer cannot follow one.
+template <class Lockable> bool TryLockWithin(Lockable& lock, int tries) {
+    for (int tried = 1; !lock.try_lock(); ++tried) {
+        if (tried >= tries) return false;
+        timespec pause{0, 1000000L};
+        nanosleep(&pause, nullptr);
+    }
+    return true;
+}
 
 // How the way out of the process asks for the lock.
 enum class ConsoleWait {
