@@ -39,7 +39,7 @@ def resolve(src, including, name):
     return None
 
 
-def place(path, layers):
+def place(path):
     """(layer, internal) for a path under platform/posix/, (None, False) for its top files."""
     parts = path.split(os.sep)
     if parts[:2] != ["platform", "posix"] or len(parts) < 4:
@@ -47,11 +47,11 @@ def place(path, layers):
     return parts[2], len(parts) > 4 and parts[3] == "internal"
 
 
-def check_file(src, path, layers, order):
+def check_file(src, path, order):
     findings = []
     rel = os.path.relpath(path, src)
     in_stand_in = rel.startswith(os.path.join("platform", "posix") + os.sep)
-    layer, _ = place(rel, layers) if in_stand_in else (None, False)
+    layer, _ = place(rel) if in_stand_in else (None, False)
     for number, name in includes(path):
         target = resolve(src, path, name)
         if target is None or not target.startswith(os.path.join("platform", "posix") + os.sep):
@@ -64,7 +64,7 @@ def check_file(src, path, layers, order):
             continue
         if layer == "testing" or layer is None:
             continue
-        target_layer, internal = place(target, layers)
+        target_layer, internal = place(target)
         if target_layer is None:
             continue
         if target_layer not in order:
@@ -95,7 +95,7 @@ def main():
         for name in sorted(files):
             if name.endswith(SOURCES):
                 checked += 1
-                findings += check_file(src, os.path.join(folder, name), args.layers, order)
+                findings += check_file(src, os.path.join(folder, name), order)
     if findings:
         print("\n".join(findings))
         return 1
