@@ -1,7 +1,8 @@
 // The line reader over arbitrary bytes: the file is read through OpenTextInput, AtEndOfFile and
 // ReadTextLine, as the Filter run reads the log, and the lines must be exactly those of a plain
-// framing written here (CR or CR LF ends a line, a lone LF is text, 0x1A or the end of the file
-// ends the reading, a last line without line end counts when it holds a byte).
+// framing written here (CR LF, CR or LF ends a line, 0x1A or the end of the file ends the
+// reading, a last line without line end counts when it holds a byte), and the first line end
+// that the reader reports must be the first one of that framing.
 //
 // The first input byte chooses how many bytes each read system call hands over (all it was
 // asked for, or fewer), so that the stand-in's read-ahead window and the 128-byte blocks of
@@ -47,23 +48,33 @@ void SetUpOnce() {
     posix::sys.pread = ShortPread;
 }
 
-std::vector<std::string> ReferenceLines(const uint8_t* bytes, size_t size) {
-    std::vector<std::string> lines;
+struct Framing {
+    std::vector<std::string> Lines;
+    LineEnd FirstEnd = LineEnd::None;
+};
+
+Framing ReferenceFraming(const uint8_t* bytes, size_t size) {
+    Framing framing;
     std::string line;
     bool lineOpen = false; // bytes since the last line end
     for (size_t i = 0; i < size && bytes[i] != 0x1A; i++) {
-        if (bytes[i] != 0x0D) {
+        if (bytes[i] != 0x0D && bytes[i] != 0x0A) {
             line += static_cast<char>(bytes[i]);
             lineOpen = true;
             continue;
         }
-        lines.push_back(line);
+        framing.Lines.push_back(line);
         line.clear();
         lineOpen = false;
-        if (i + 1 < size && bytes[i + 1] == 0x0A) i++;
+        LineEnd end = bytes[i] == 0x0A ? LineEnd::Lf : LineEnd::Cr;
+        if (end == LineEnd::Cr && i + 1 < size && bytes[i + 1] == 0x0A) {
+            end = LineEnd::CrLf;
+            i++;
+        }
+        if (framing.FirstEnd == LineEnd::None) framing.FirstEnd = end;
     }
-    if (lineOpen) lines.push_back(line);
-    return lines;
+    if (lineOpen) framing.Lines.push_back(line);
+    return framing;
 }
 
 void WriteLog(const uint8_t* bytes, size_t size) {
@@ -95,10 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lines.push_back(line);
         if (lines.size() > size) std::abort(); // more lines than bytes: the reader is stuck
     }
+    LineEnd firstEnd = FirstLineEnd(1);
     CloseFile(1);
     AttachErrorState(nullptr);
 
     if (errors.FailureCount != 0) std::abort();
-    if (lines != ReferenceLines(data + 1, size - 1)) std::abort();
+    Framing reference = ReferenceFraming(data + 1, size - 1);
+    if (lines != reference.Lines || firstEnd != reference.FirstEnd) std::abort();
     return 0;
 }

@@ -36,6 +36,9 @@ struct OpenFileRecord {
     uint64_t Base = 0;                     // input: file offset of Buffer[0]; output: unused (0)
     uint32_t Position = 0;                 // input: index of the next unread byte in Buffer
     uint32_t Count = 0;                    // input: valid bytes in Buffer
+    // Input: how the file's first line ended (None until a line end is met). Output: how each
+    // written line ends (None writes CR LF).
+    LineEnd Ending = LineEnd::None;
     uint8_t Buffer[InputBlockSize] = {};
 };
 

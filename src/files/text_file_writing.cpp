@@ -1,6 +1,6 @@
-// Writing: each line goes to WriteFile at once, its text and then CR LF, with nothing buffered
-// in between; each of the two writes is checked on its own. FlushFile asks the system to put
-// what was written on the disk.
+// Writing: each line goes to WriteFile at once, its text and then its line end, with nothing
+// buffered in between; each of the two writes is checked on its own. FlushFile asks the system to
+// put what was written on the disk.
 #include "files/call_file_api.h"
 #include "files/open_file_table.h"
 #include "files/text_files.h"
@@ -22,8 +22,17 @@ void WriteBytes(FileNumber number, const char* bytes, DWORD length) {
 
 } // namespace
 
+void SetLineEnd(FileNumber number, LineEnd end) {
+    OpenFileRecord* file = FindOpenFile(number);
+    if (file == nullptr) return RecordFailure(BadFileNumberError);
+    if (file->Mode != OutputMode) return RecordFailure(BadFileModeError);
+    file->Ending = end;
+}
+
 void WriteTextLine(FileNumber number, const Text& text) {
     WriteBytes(number, text.data(), static_cast<DWORD>(text.size()));
+    const OpenFileRecord* file = FindOpenFile(number);
+    if (file != nullptr && file->Ending == LineEnd::Lf) return WriteBytes(number, "\n", 1);
     WriteBytes(number, "\r\n", 2);
 }
 

@@ -2,7 +2,9 @@
 //
 // The log is only replaced when that cannot lose it: it was read to its physical end, not just
 // to a 0x1A byte (or did not exist), the copy was opened, written, flushed to the disk and
-// closed without a failure, and the log is still as it was read. The copy then takes the log's
+// closed without a failure, and the log is still as it was read. A log that has lines of which
+// not one was kept is not replaced either: the call sign was most likely mistyped, and the answer
+// was given before the operator could see that nothing matched. The copy then takes the log's
 // name in one step, so that there is never a moment without a log. Otherwise, and whenever the
 // copy could not take the log's name, the run ends as for the answer "N": it says where the copy
 // is and waits for a key, so the operator always learns where the lines are.
@@ -36,8 +38,14 @@ constexpr DWORD LongestReplacePause = 500;
 constexpr DWORD ReplaceWaitMilliseconds = 2000;
 
 struct CopyOutcome {
-    bool Complete = false; // the copy holds every selected line of the whole log
-    FileStamp LogAsRead;   // the log when its end was reached; Exists false when there was none
+    bool Complete = false;   // the copy holds every selected line of the whole log
+    bool NoLineKept = false; // the log had lines, and not one of them was kept
+    FileStamp LogAsRead;     // the log when its end was reached; Exists false when there was none
+};
+
+struct LinesCopied {
+    bool AnyRead = false;
+    bool AnyKept = false;
 };
 
 // Whether the stretch of work since mark (a FailureCount taken before it) recorded no failure.
@@ -45,19 +53,31 @@ bool WentThrough(const ErrorState& errors, uint32_t mark) {
     return errors.FailureCount == mark;
 }
 
-void CopyLines(const Text& callSign, const Text& cqMarker) {
+// The copy's lines end as the log's first line does: LF alone in a log written with LF alone
+// (as WSJT-X writes it on Linux and macOS), CR LF otherwise.
+void TakeLogLineEnds() {
+    LineEnd logEnds = FirstLineEnd(LogFileNumber);
+    SetLineEnd(CopyFileNumber, logEnds == LineEnd::Lf ? LineEnd::Lf : LineEnd::CrLf);
+}
+
+LinesCopied CopyLines(const Text& callSign, const Text& cqMarker) {
+    LinesCopied copied;
     Text logLine;
     BeginReadProgress(LogFileNumber);
     while (!AtEndOfFile(LogFileNumber)) {
         ReadTextLine(LogFileNumber, logLine);
+        copied.AnyRead = true;
         CountLineRead();
         if (!IsLineSelected(logLine, callSign, cqMarker)) continue;
+        if (!copied.AnyKept) TakeLogLineEnds(); // the first line has been read by now
+        copied.AnyKept = true;
         CountLineKept();
         WriteTextLine(CopyFileNumber, logLine);
         PrintText(logLine);
         PrintLineEnd();
     }
     EndReadProgress();
+    return copied;
 }
 
 // Copies the selected lines into ALL.TMP and shows them. A copy that is to replace the log is
@@ -75,7 +95,8 @@ CopyOutcome CopySelectedLines(const Text& callSign, const Text& cqMarker, bool r
     bool copyOpened = WentThrough(errors, mark);
 
     mark = errors.FailureCount; // with a missing log, the first end-of-file test records one
-    CopyLines(callSign, cqMarker);
+    LinesCopied copied = CopyLines(callSign, cqMarker);
+    outcome.NoLineKept = copied.AnyRead && !copied.AnyKept;
     // Bytes after a 0x1A are never read; replacing the log by the copy would drop them.
     bool wholeLogRead = WentThrough(errors, mark) && !StoppedAtEndMarker(LogFileNumber) &&
                         StampOfWholeReadFile(LogFileNumber, &outcome.LogAsRead);
@@ -154,7 +175,8 @@ void FilterRun() {
     Text cqMarker = "CQ " + callSign;
 
     CopyOutcome copy = CopySelectedLines(callSign, cqMarker, replacing, errors);
-    bool replaced = replacing && copy.Complete && ReplaceLog(copy.LogAsRead, errors);
+    bool replaced =
+        replacing && copy.Complete && !copy.NoLineKept && ReplaceLog(copy.LogAsRead, errors);
     if (!replaced) ShowWhereTheCopyIs();
 
     AttachErrorState(nullptr);

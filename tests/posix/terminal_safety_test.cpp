@@ -31,7 +31,7 @@ const std::vector<std::string> kHostileLines = {
     "2J and OSC \xc2\x9d"
     "0;x\xc2\x9c end",
     "K1ABC reset \x1b"
-    "c bell \x07 backspace \x08 shift-out \x0e line feed \n end",
+    "c bell \x07 backspace \x08 shift-out \x0e form feed \x0c end",
 };
 
 // Keys whose terminal forms are escape sequences, typed before the call sign: arrows,

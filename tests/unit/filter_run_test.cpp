@@ -60,8 +60,12 @@ TEST_F(WholeRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplaced) {
         {"an older copy beside it", Log, 0, "older copy", Case::Writable, Selected, std::nullopt,
          true},
         {"an empty log", "", 0, std::nullopt, Case::Writable, "", std::nullopt, true},
-        {"no line for the call sign", "W1XYZ W2AAA\r\n", 0, std::nullopt, Case::Writable, "",
-         std::nullopt, true},
+        {"no line for the call sign (a typo): the log is kept", "W1XYZ W2AAA\r\n", 0, std::nullopt,
+         Case::Writable, "W1XYZ W2AAA\r\n", "", false},
+        {"only its own CQ calls: nothing kept, the log is kept", "CQ K1ABC FN42\n", 0, std::nullopt,
+         Case::Writable, "CQ K1ABC FN42\n", "", false},
+        {"only empty lines: nothing kept, the log is kept", "\r\n\r\n", 0, std::nullopt,
+         Case::Writable, "\r\n\r\n", "", false},
         {"the log is missing: the copy takes its name", std::nullopt, 0, std::nullopt,
          Case::Writable, "", std::nullopt, true},
         {"a 0x1A partway: what follows it is never read", Log + LateLines, 0, std::nullopt,
@@ -132,4 +136,73 @@ TEST_F(WholeRun, OnlyTheKeysYAndyThemselvesReplaceTheLog) {
         EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), c.replaces ? Selected : Log);
         EXPECT_EQ(ShowsWhereTheCopyIs(logFolder + "ALL.TMP"), !c.replaces);
     }
+}
+
+// The copy is written in the log's own form: a log whose first line ends in LF alone (as WSJT-X
+// writes it on Linux and macOS) stays an LF log after Y; any other log gets CR LF.
+TEST_F(WholeRun, TheCopyEndsItsLinesAsTheLogsFirstLineEnds) {
+    const std::string Mine = "231027_101500  14.074 Rx FT8 -10 0.1 1234 K1ABC W1XYZ FN42";
+    const std::string Theirs = "231027_101530  14.074 Rx FT8 -08 0.2 1700 W2AAA W1XYZ -05";
+    const std::string Reply = "231027_101545  14.074 Tx FT8   0 0.0 1234 W1XYZ K1ABC R-10";
+    const struct {
+        const char* log;
+        std::string bytes;
+        std::string replaced;
+    } cases[] = {
+        {"LF", Theirs + "\n" + Mine + "\r\n" + Reply, Mine + "\n" + Reply + "\n"},
+        {"CR LF", Theirs + "\r\n" + Mine + "\n" + Reply + "\n", Mine + "\r\n" + Reply + "\r\n"},
+        {"CR", Mine + "\r" + Reply + "\n", Mine + "\r\n" + Reply + "\r\n"},
+        {"one line without a line end", Mine, Mine + "\r\n"},
+        {"an LF log whose first line is kept", Mine + "\n" + Theirs + "\n" + Reply + "\n",
+         Mine + "\n" + Reply + "\n"},
+    };
+    int serial = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        Text logFolder = PrepareRun("ends" + std::to_string(serial++));
+        WriteFileBytes(logFolder + "ALL.TXT", c.bytes);
+        Type("k1abc\ry");
+
+        FilterRun();
+
+        EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), c.replaced);
+        EXPECT_FALSE(Exists(logFolder + "ALL.TMP"));
+    }
+}
+
+// Six LF lines from a Linux station: the lines are told apart, its own CQ call is left out, and
+// N leaves the log as it was.
+TEST_F(WholeRun, AnLfLogIsTrimmedLineByLine) {
+    const std::vector<std::string> lines = {
+        "241203_184500    14.074 Rx FT8    -12  0.2 1234 CQ K1ABC FN42",
+        "241203_184515    14.074 Tx FT8      0  0.0 1500 K1ABC W2XYZ FN31",
+        "241203_184530    14.074 Rx FT8    -08  0.1 1234 W2XYZ K1ABC -08",
+        "241203_184530    14.074 Rx FT8    -15  0.3 1810 CQ DL1QRS JO62",
+        "241203_184545    14.074 Tx FT8      0  0.0 1500 K1ABC W2XYZ R-10",
+        "241203_184600    14.074 Rx FT8    -09  0.1 1234 W2XYZ K1ABC RR73",
+    };
+    std::string log;
+    for (const std::string& line : lines)
+        log += line + "\n";
+    Text logFolder = PrepareRun("lf");
+    WriteFileBytes(logFolder + "ALL.TXT", log);
+    Type("k1abc\rnx");
+
+    FilterRun();
+
+    EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), log);
+    EXPECT_EQ(FileBytes(logFolder + "ALL.TMP"),
+              lines[1] + "\n" + lines[2] + "\n" + lines[4] + "\n" + lines[5] + "\n");
+    std::vector<std::string> expected = AsRows({
+        "Enter the Call Sign to Look For: k1abc",
+        "Do you want to replace the ALL.TXT file (Y or N)?",
+        lines[1],
+        lines[2],
+        lines[4],
+        lines[5],
+        Asterisks,
+        "A new copy of the ALL.TXT file can be found here: " + logFolder + "ALL.TMP",
+        "Press Any Key",
+    });
+    EXPECT_EQ(ScreenRows(), expected);
 }

@@ -35,7 +35,7 @@ ReadResult ReadLikeTheRun(const Text& name, const ErrorState& errors) {
 
 using TextFiles = TempFolderTest;
 
-TEST_F(TextFiles, FramesLinesAtCrCrLfAndTheEnd) {
+TEST_F(TextFiles, FramesLinesAtCrLfCrLfAndTheEnd) {
     struct Case {
         const char* situation;
         std::string bytes;
@@ -44,7 +44,14 @@ TEST_F(TextFiles, FramesLinesAtCrCrLfAndTheEnd) {
         {"CR LF ends", "ab\r\ncd\r\n", {"ab", "cd"}},
         {"last line without end", "ab\r\ncd", {"ab", "cd"}},
         {"CR alone ends", "ab\rcd\r", {"ab", "cd"}},
-        {"a lone LF is text", "ab\ncd\r\n", {"ab\ncd"}},
+        {"LF alone ends", "ab\ncd\n", {"ab", "cd"}},
+        {"LF lines mixed with CR LF lines", "ab\r\ncd\nef\r\ngh", {"ab", "cd", "ef", "gh"}},
+        {"LF then CR is two line ends", "ab\n\rcd", {"ab", "", "cd"}},
+        {"LF LF is an empty line", "ab\n\ncd\n", {"ab", "", "cd"}},
+        {"LF before 0x1A",
+         "ab\n\x1A"
+         "cd\n",
+         {"ab"}},
         {"CR CR LF", "ab\r\r\ncd", {"ab", "", "cd"}},
         {"trailing empty line", "ab\r\n\r\n", {"ab", ""}},
         {"0x1A ends the file",
@@ -53,7 +60,16 @@ TEST_F(TextFiles, FramesLinesAtCrCrLfAndTheEnd) {
          {"ab"}},
         {"empty file", "", {}},
         {"0x1A first", "\x1A" + std::string(1000, 'x') + "\r\n", {}},
-        {"LF-only file", "a b\nc d\ne f\n", {"a b\nc d\ne f\n"}},
+        {"LF-only file", "a b\nc d\ne f\n", {"a b", "c d", "e f"}},
+        {"LF at byte 128, the last of a block",
+         std::string(127, 'a') + "\nb",
+         {std::string(127, 'a'), "b"}},
+        {"LF at byte 129, the first of a block",
+         std::string(128, 'a') + "\nb\n",
+         {std::string(128, 'a'), "b"}},
+        {"CR at byte 128, LF CR LF from 129",
+         std::string(127, 'a') + "\r\n\r\nb",
+         {std::string(127, 'a'), "", "b"}},
         {"zero bytes pass", "a\0b\r\n"s, {"a\0b"s}},
         {"CR at byte 128, LF at 129",
          std::string(127, 'a') + "\r\nb",
@@ -63,9 +79,9 @@ TEST_F(TextFiles, FramesLinesAtCrCrLfAndTheEnd) {
          std::string(127, 'a') + "\r\n\r\nb",
          {std::string(127, 'a'), "", "b"}},
         {"a 300-byte line", std::string(300, 'x'), {std::string(300, 'x')}},
-        {"control bytes then CR in one sixteen-byte stretch",
-         "01234\t\ncd\rEF\r\n",
-         {"01234\t\ncd", "EF"}},
+        {"control bytes then LF and CR in one sixteen-byte stretch",
+         "01234\t\vcd\nEF\rgh\r\n",
+         {"01234\t\vcd", "EF", "gh"}},
         {"0x1A after a tab in one sixteen-byte stretch",
          "0123\tab\x1A"
          "cdefghijklmn\r\n",
@@ -96,7 +112,8 @@ TEST_F(TextFiles, FramesLinesWhereverTheirEndsFallInABlock) {
     std::vector<Text> lines;
     for (size_t length = 0; length <= 140; ++length) {
         lines.push_back(std::string(length, static_cast<char>('a' + length % 26)));
-        bytes += lines.back() + (length % 4 == 3 ? "\r" : "\r\n");
+        const char* ends[] = {"\r\n", "\n", "\r\n", "\r"};
+        bytes += lines.back() + ends[length % 4];
     }
     Text name = Name("ALL.TXT");
     WriteFileBytes(name, bytes);
@@ -170,6 +187,53 @@ TEST_F(TextFiles, OutputEmptiesAnOlderCopyAndWritesEachLineWithCrLf) {
     CloseFile(2);
     EXPECT_EQ(FileBytes(name), "K1ABC W1XYZ\r\n\r\na\0b\r\n"s);
     EXPECT_EQ(Errors.FailureCount, 0u);
+}
+
+// The first line end met is remembered; nothing before it counts, nothing after it changes it.
+TEST_F(TextFiles, TellsHowTheFirstLineEnded) {
+    struct Case {
+        const char* situation;
+        std::string bytes;
+        LineEnd first;
+    } cases[] = {
+        {"CR LF", "ab\r\ncd\n", LineEnd::CrLf},
+        {"LF", "ab\ncd\r\n", LineEnd::Lf},
+        {"CR", "ab\rcd\n", LineEnd::Cr},
+        {"an empty first line ended by LF", "\nab\r\n", LineEnd::Lf},
+        {"CR at the end of the first block, LF at the start of the next",
+         std::string(127, 'a') + "\r\n", LineEnd::CrLf},
+        {"no line end", "ab", LineEnd::None},
+        {"0x1A before any line end", "ab\x1A\n", LineEnd::None},
+    };
+    for (const Case& c : cases) {
+        Text name = Name("ALL.TXT");
+        WriteFileBytes(name, c.bytes);
+        OpenTextInput(1, name);
+        EXPECT_EQ(FirstLineEnd(1), LineEnd::None) << c.situation << ": nothing read yet";
+        Text line;
+        while (!AtEndOfFile(1))
+            ReadTextLine(1, line);
+        EXPECT_EQ(FirstLineEnd(1), c.first) << c.situation;
+        CloseFile(1);
+    }
+    EXPECT_EQ(FirstLineEnd(1), LineEnd::None); // not open
+    EXPECT_EQ(Errors.FailureCount, 0u);
+}
+
+TEST_F(TextFiles, AnOutputFileToldSoEndsItsLinesWithLfAlone) {
+    Text name = Name("ALL.TMP");
+    OpenTextOutput(2, name);
+    WriteTextLine(2, "first");
+    SetLineEnd(2, LineEnd::Lf);
+    WriteTextLine(2, "K1ABC W1XYZ");
+    WriteTextLine(2, "");
+    SetLineEnd(2, LineEnd::Cr); // anything but LF is CR LF
+    WriteTextLine(2, "last");
+    CloseFile(2);
+    EXPECT_EQ(FileBytes(name), "first\r\nK1ABC W1XYZ\n\nlast\r\n");
+    EXPECT_EQ(Errors.FailureCount, 0u);
+    SetLineEnd(2, LineEnd::Lf);
+    EXPECT_EQ(Errors.ErrorNumber, 52); // not open
 }
 
 TEST_F(TextFiles, TheOpenLogIsNobodyElses) {

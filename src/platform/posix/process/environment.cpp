@@ -2,6 +2,7 @@
 // the version query, the message box, COM and thread-local slots.
 #include "platform/posix/base/codepage.h"
 #include "platform/posix/base/syscalls.h"
+#include "platform/posix/process/internal/data_folder.h"
 #include "platform/posix/win32_api.h"
 
 #include <cstdlib>
@@ -14,6 +15,15 @@ namespace {
 
 std::u16string_view TextOf(LPCWSTR text) {
     return text == nullptr ? std::u16string_view() : std::u16string_view(text);
+}
+
+// The variable's value, or null when it is not set. LOCALAPPDATA, which Windows always sets,
+// is the per-user data folder where the environment does not set it (*standIn holds it then).
+const char* ValueOf(const std::string& name, std::string* standIn) {
+    const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
+    if (value != nullptr || name != "LOCALAPPDATA") return value;
+    *standIn = posix::PerUserDataFolder();
+    return standIn->empty() ? nullptr : standIn->c_str();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -46,12 +56,14 @@ bool TlsKey(DWORD index, pthread_key_t* key) {
 
 // ---------------------------------------------------------------------------------------------
 // Environment variables: names and values are UTF-8 in the process environment; invalid UTF-8
-// in a value becomes U+FFFD, as MultiByteToWideChar(CP_UTF8) does.
+// in a value becomes U+FFFD, as MultiByteToWideChar(CP_UTF8) does. An unset LOCALAPPDATA reads
+// as the per-user data folder.
 // ---------------------------------------------------------------------------------------------
 
 DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize) {
     std::string name = posix::Utf16ToUtf8(TextOf(lpName));
-    const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
+    std::string standIn;
+    const char* value = ValueOf(name, &standIn);
     if (value == nullptr) {
         SetLastError(ERROR_ENVVAR_NOT_FOUND);
         return 0;
