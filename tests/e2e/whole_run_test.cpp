@@ -50,6 +50,14 @@ std::string WithCrLf(const std::vector<std::string>& lines) {
     return text;
 }
 
+// As WSJT-X writes its log on Linux and macOS.
+std::string WithLf(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
 template <typename T> std::string Joined(const std::vector<T>& rows) {
     std::string text;
     for (const auto& row : rows)
@@ -241,6 +249,89 @@ TEST_P(WholeRun, AnswerYReplacesTheLogByTheCopyAndEndsAtOnce) {
     EXPECT_EQ(ReadFile("ALL.TMP"), "(no file)");
     ExpectRows(session.Rows(), ScreenOf("k1abc", EveningLinesForK1ABC, false));
     ExpectTerminalGivenBack(session);
+}
+
+// A log written with LF alone is read line by line, and after Y it is still an LF log.
+TEST_P(WholeRun, AnLfLogIsTrimmedLineByLineAndStaysAnLfLog) {
+    WriteFile("ALL.TXT", WithLf(EveningLog));
+    PtySession session;
+    ASSERT_TRUE(session.Start(Run())) << session.Error();
+
+    TypeCallSign(session, "k1abc", "k1abc");
+    session.Type("y");
+    EXPECT_EQ(session.WaitForExit(), 0) << session.Dump();
+
+    EXPECT_EQ(ReadFile("ALL.TXT"), WithLf(EveningLinesForK1ABC));
+    EXPECT_EQ(ReadFile("ALL.TMP"), "(no file)");
+    ExpectRows(session.Rows(), ScreenOf("k1abc", EveningLinesForK1ABC, false));
+}
+
+// A call sign that is in no line of the log (one wrong letter) and Y: the log stays whole, the
+// empty copy beside it, and the ending says where the copy is.
+TEST_P(WholeRun, AnswerYWithACallSignInNoLineKeepsTheLog) {
+    WriteFile("ALL.TXT", WithCrLf(EveningLog));
+    PtySession session;
+    ASSERT_TRUE(session.Start(Run())) << session.Error();
+
+    TypeCallSign(session, "k1abx", "k1abx");
+    session.Type("y");
+    ASSERT_TRUE(session.WaitForText("Press Any Key")) << session.Dump();
+    ExpectRows(session.Rows(), ScreenOf("k1abx", {}, true));
+    EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(EveningLog));
+    EXPECT_EQ(ReadFile("ALL.TMP"), "");
+
+    session.Type("x");
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(EveningLog));
+}
+
+// Without LOCALAPPDATA the native program looks where WSJT-X keeps its log on Linux: in
+// $XDG_DATA_HOME, or else in ~/.local/share.
+TEST_P(NativeWholeRun, WithoutLocalAppDataTheLogIsFoundInThePerUserDataFolder) {
+    const struct {
+        const char* situation;
+        bool dataHome; // XDG_DATA_HOME set to a folder of its own
+        char answer;
+    } cases[] = {
+        {"~/.local/share, N", false, 'n'},
+        {"~/.local/share, Y", false, 'y'},
+        {"XDG_DATA_HOME, N", true, 'n'},
+        {"XDG_DATA_HOME, Y", true, 'y'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        const fs::path home = scratch_ / "home";
+        const fs::path dataFolder = c.dataHome ? scratch_ / "data" : home / ".local" / "share";
+        fs::remove_all(home);
+        fs::remove_all(scratch_ / "data");
+        ASSERT_TRUE(fs::create_directories(dataFolder / "WSJT-X"));
+        const fs::path log = dataFolder / "WSJT-X" / "ALL.TXT";
+        const fs::path copy = dataFolder / "WSJT-X" / "ALL.TMP";
+        std::ofstream(log, std::ios::binary) << WithLf(EveningLog);
+        ProgramRun run = Run();
+        run.Environment = RunEnvironment(std::nullopt);
+        std::erase_if(run.Environment, [](const std::string& variable) {
+            return variable.starts_with("HOME=") || variable.starts_with("XDG_DATA_HOME=");
+        });
+        run.Environment.push_back("HOME=" + home.string());
+        if (c.dataHome) run.Environment.push_back("XDG_DATA_HOME=" + dataFolder.string());
+        PtySession session;
+        ASSERT_TRUE(session.Start(run)) << session.Error();
+
+        TypeCallSign(session, "k1abc", "k1abc");
+        session.Type(std::string(1, c.answer));
+        if (c.answer == 'n') {
+            ASSERT_TRUE(session.WaitForText("Press Any Key")) << session.Dump();
+            EXPECT_TRUE(session.WaitForText(dataFolder.string() + "\\WSJT-X\\ALL.TMP"))
+                << session.Dump();
+            session.Type("x");
+        }
+        EXPECT_EQ(session.WaitForExit(), 0) << session.Dump();
+        std::ifstream logIn(log, std::ios::binary), copyIn(copy, std::ios::binary);
+        std::string logAfter(std::istreambuf_iterator<char>(logIn), {});
+        EXPECT_EQ(logAfter, WithLf(c.answer == 'y' ? EveningLinesForK1ABC : EveningLog));
+        EXPECT_EQ(fs::exists(copy), c.answer == 'n');
+    }
 }
 
 // =============================================================================================
