@@ -9,10 +9,12 @@
 #   whole-run tests (with leak checking);
 # - the thread sanitizer build, whose test preset runs the POSIX and whole-run tests (the native
 #   program only), where signals and the window's size change under a running program;
-# then the fuzz targets for a bounded time.
+# then the native program's installation and Debian package (checked by lintian, and the
+# unpacked program put through a whole run), and the fuzz targets for a bounded time.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+version="$(sed -n 's/^project(calltrim VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 
 echo "=== mingw: configure, build, Wine prefix, test under Wine, package"
 cmake --preset mingw
@@ -24,8 +26,7 @@ tools/wine-run --prefix "$wine_prefix" --init
 # one and it ends without a word. A failing test is run once more; one that fails again fails.
 ctest --preset mingw --repeat until-pass:2
 cmake --build --preset mingw --target package
-package="build/mingw/calltrim-$(sed -n 's/^project(calltrim VERSION \([0-9.]*\).*/\1/p' \
-    CMakeLists.txt)-windows-x64.zip"
+package="build/mingw/calltrim-${version}-windows-x64.zip"
 contents="$(cmake -E tar tf "$package")"
 for file in calltrim.exe README.txt LICENSE.txt; do
     if ! grep -q "/$file\$" <<<"$contents"; then
@@ -86,15 +87,32 @@ done
 
 echo "=== native: cmake --install"
 install_root="$(mktemp -d)"
-trap 'rm -rf "$install_root"' EXIT
+unpacked="$(mktemp -d)"
+trap 'rm -rf "$install_root" "$unpacked"' EXIT
 cmake --install build/native --prefix "$install_root" >/dev/null
-for file in bin/calltrim share/doc/calltrim/README.md share/doc/calltrim/LICENSE; do
+for file in bin/calltrim share/man/man1/calltrim.1.gz share/doc/calltrim/README.md \
+    share/doc/calltrim/copyright share/doc/calltrim/changelog.gz; do
     if [ ! -f "$install_root/$file" ]; then
         echo "cmake --install did not install $file:" >&2
         (cd "$install_root" && find . -type f) >&2
         exit 1
     fi
 done
+if file_info="$(readelf -S "$install_root/bin/calltrim")" && grep -q '\.symtab' <<<"$file_info"; then
+    echo "cmake --install left the program unstripped" >&2
+    exit 1
+fi
+
+echo "=== native: the Debian package"
+cmake --build build/native --target package
+deb="build/native/calltrim_${version}_$(dpkg --print-architecture).deb"
+dpkg-deb --contents "$deb"
+# Errors fail the run; warnings and notes are shown.
+lintian --fail-on error --tag-display-limit 0 --display-info "$deb"
+# One whole run of the program as the package installs it: a log trimmed, the answer Y.
+dpkg-deb -x "$deb" "$unpacked"
+CALLTRIM_E2E_PROGRAM="$unpacked/usr/bin/calltrim" build/native/tests/e2e/calltrim_e2e_tests \
+    --gtest_filter='Program/WholeRun.AnswerYReplacesTheLogByTheCopyAndEndsAtOnce/native'
 
 # The libFuzzer targets, a bounded time each (CALLTRIM_FUZZ_SECONDS; 0 skips them).
 fuzz_seconds="${CALLTRIM_FUZZ_SECONDS:-30}"

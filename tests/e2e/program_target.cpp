@@ -40,6 +40,11 @@ std::string WindowsProgram() {
 std::string WinePrefix() {
     return Overridden("CALLTRIM_E2E_WINEPREFIX", BuildWinePrefix);
 }
+// The build's native program, unless the run is given another (the one unpacked from the
+// Debian package).
+std::string NativeProgram() {
+    return Overridden("CALLTRIM_E2E_PROGRAM", CALLTRIM_PROGRAM);
+}
 
 // Wine names the profile folder after the user; USER is passed on so that it agrees with the
 // name the prefix was made for: the account's, unless CALLTRIM_E2E_WINE_USER names another.
@@ -52,7 +57,7 @@ std::string UserName() {
 
 TargetRun NativeRun(const fs::path& scratch) {
     TargetRun target;
-    target.Run.Program = CALLTRIM_PROGRAM;
+    target.Run.Program = NativeProgram();
     target.Run.Environment = RunEnvironment(scratch.string());
     target.LocalAppData = scratch;
     target.LocalAppDataShown = scratch.string();
@@ -99,7 +104,7 @@ std::string TargetName(Target target) {
 }
 
 std::string MissingForTarget(Target target) {
-    const fs::path program = target == Target::Wine ? WindowsProgram() : CALLTRIM_PROGRAM;
+    const fs::path program = target == Target::Wine ? WindowsProgram() : NativeProgram();
     if (program.empty() || !fs::exists(program))
         return "no program at \"" + program.string() + "\"";
     if (target == Target::Wine && !fs::exists(fs::path(WinePrefix()) / "system.reg")) {
