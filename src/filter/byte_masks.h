@@ -1,9 +1,9 @@
-// Bit masks of the bytes that equal a value, sixteen bytes at a time: bit i stands for
-// bytes[i]. The line framing and the text search test a stretch of bytes with one mask instead
-// of a byte at a time. SSE2 (every x86-64 processor has it) makes a mask in three instructions;
-// elsewhere a plain loop gives the same bits. Below them: the masks of byte pairs that the text
-// search tests 32 match starts at a time with, from two 16-byte masks or one 32-byte mask. This
-// header is the only place where the program's code depends on the processor.
+// Bit masks of bytes, sixteen at a time: bit i stands for bytes[i]. The line framing tests a
+// stretch of bytes with one mask of the bytes up to a value instead of a byte at a time. SSE2
+// (every x86-64 processor has it) makes a mask in a few instructions; elsewhere a plain loop
+// gives the same bits. Below them: the masks of byte pairs that the text search tests 32 match
+// starts at a time with, from two 16-byte masks or one 32-byte mask. This header is the only
+// place where the program's code depends on the processor.
 #pragma once
 
 #include <cstddef>
@@ -33,20 +33,22 @@ inline MaskByte PrepareMaskByte(uint8_t value) {
 #endif
 }
 
-inline uint32_t PortableMatchMask(const uint8_t* bytes, uint8_t value) {
+inline uint32_t PortableAtMostMask(const uint8_t* bytes, uint8_t limit) {
     uint32_t mask = 0;
     for (size_t i = 0; i < MaskWidth; ++i)
-        mask |= static_cast<uint32_t>(bytes[i] == value) << i;
+        mask |= static_cast<uint32_t>(bytes[i] <= limit) << i;
     return mask;
 }
 
-// Reads bytes[0, 16).
-inline uint32_t MatchMask(const uint8_t* bytes, MaskByte value) {
+// Bit i set where bytes[i] is at most the value (unsigned): all the bytes of a range 0..value
+// with one comparison. Reads bytes[0, 16).
+inline uint32_t AtMostMask(const uint8_t* bytes, MaskByte limit) {
 #if defined(__SSE2__)
     __m128i stretch = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(stretch, value.Spread)));
+    __m128i lowest = _mm_min_epu8(stretch, limit.Spread); // the byte itself where it is at most
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lowest, stretch)));
 #else
-    return PortableMatchMask(bytes, value.Value);
+    return PortableAtMostMask(bytes, limit.Value);
 #endif
 }
 

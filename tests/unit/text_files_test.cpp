@@ -82,6 +82,14 @@ TEST_F(TextFiles, FramesLinesAtCrLfCrLfAndTheEnd) {
         {"control bytes then LF and CR in one sixteen-byte stretch",
          "01234\t\vcd\nEF\rgh\r\n",
          {"01234\t\vcd", "EF", "gh"}},
+        {"every other control byte is text, over two sixteen-byte stretches",
+         "a\x01\x02\x03\x04\x05\x06\x07\x08\t\v\f\x0E\x0F\x10\x11\x12\x13\x14\x15\x16"
+         "\x17\x18\x19\x1B\x1F"
+         "b\nc",
+         {"a\x01\x02\x03\x04\x05\x06\x07\x08\t\v\f\x0E\x0F\x10\x11\x12\x13\x14\x15\x16"
+          "\x17\x18\x19\x1B\x1F"
+          "b",
+          "c"}},
         {"0x1A after a tab in one sixteen-byte stretch",
          "0123\tab\x1A"
          "cdefghijklmn\r\n",

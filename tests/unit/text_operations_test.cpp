@@ -109,17 +109,18 @@ TEST(FindText, EveryWayAgreesWithAPlainSearchAtEveryPlace) {
     }
 }
 
-TEST(MatchMask, MarksEveryByteThatEqualsTheValue) {
+// Unsigned: bytes from 0x80 up are above every limit below them, never below.
+TEST(AtMostMask, MarksEveryByteUpToTheLimit) {
     uint8_t bytes[MaskWidth];
-    for (unsigned value = 0; value < 256; ++value) {
+    for (unsigned limit = 0; limit < 256; ++limit) {
         for (size_t i = 0; i < MaskWidth; ++i)
-            bytes[i] = static_cast<uint8_t>(value + i * 7 * (i % 3)); // value where i % 3 == 0
+            bytes[i] = static_cast<uint8_t>(limit + 13 * i - 100); // around the limit, both sides
         uint32_t expected = 0;
         for (size_t i = 0; i < MaskWidth; ++i)
-            expected |= static_cast<uint32_t>(bytes[i] == value) << i;
-        auto wanted = static_cast<uint8_t>(value);
-        EXPECT_EQ(MatchMask(bytes, PrepareMaskByte(wanted)), expected) << value;
-        EXPECT_EQ(PortableMatchMask(bytes, wanted), expected) << value;
+            expected |= static_cast<uint32_t>(bytes[i] <= limit) << i;
+        auto wanted = static_cast<uint8_t>(limit);
+        EXPECT_EQ(AtMostMask(bytes, PrepareMaskByte(wanted)), expected) << limit;
+        EXPECT_EQ(PortableAtMostMask(bytes, wanted), expected) << limit;
     }
 }
 
