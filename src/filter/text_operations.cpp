@@ -1,4 +1,4 @@
-// UpperCase, FindText and TextEquals: byte-wise, locale-free operations on text values.
+// UpperCase and FindText: byte-wise, locale-free operations on text values.
 #include "filter/text_operations.h"
 
 #include "filter/text_search.h"
@@ -43,8 +43,4 @@ const bool UseWideMasks = WideMasksRun();
 
 size_t FindText(const Text& text, const Text& pattern) {
     return text_search::FindTextWith(text, pattern, UseWideMasks);
-}
-
-bool TextEquals(const Text& a, const Text& b) {
-    return a == b;
 }

@@ -1,4 +1,4 @@
-// The three byte-wise text operations of the selection rule and the replace question.
+// The two byte-wise text operations of the selection rule: UpperCase and FindText.
 #pragma once
 
 #include "filter/text.h"
@@ -11,5 +11,3 @@ Text UpperCase(const Text& text);
 // 1-based position of the first occurrence of pattern in text, 0 when there is none. An empty
 // text gives 0; an empty pattern gives 1 for any non-empty text.
 size_t FindText(const Text& text, const Text& pattern);
-// Same length and same bytes.
-bool TextEquals(const Text& a, const Text& b);

@@ -123,41 +123,45 @@ TEST_F(FileFailures, EachFailureRecordsItsNumberAndLeavesTheFilesAlone) {
              CloseFile(1);
          },
          54, 2, logUnchanged},
-        {"remove: nothing matches", nothing, [&](const Text& dir) { RemoveFile(log(dir)); }, 53, 1,
-         nothing},
-        {"remove: the empty name", nothing, [](const Text&) { RemoveFile(""); }, 0, 0, nothing},
-        {"remove: a read-only log",
+        {"replace: a log in another program's hands",
          [&](const Text& dir) {
-             withLog(dir);
-             MakeReadOnly(log(dir));
-         },
-         [&](const Text& dir) { RemoveFile(log(dir)); }, 70, 1, logUnchanged},
-        {"remove: a log in another program's hands",
-         [&](const Text& dir) {
-             withLog(dir);
+             withBoth(dir);
              Hold(log(dir));
          },
-         [&](const Text& dir) { RemoveFile(log(dir)); }, 70, 1,
+         [&](const Text& dir) {
+             RenameFileDurably(copy(dir), log(dir), RenameMode::ReplaceExisting);
+         },
+         70, 1,
          [&](const Text& dir) {
              LetGo();
-             logUnchanged(dir);
+             bothUnchanged(dir);
          }},
         {"rename: a pattern in the new name", withBoth,
-         [&](const Text& dir) { RenameFile(copy(dir), dir + "ALL.*"); }, 64, 1, bothUnchanged},
+         [&](const Text& dir) {
+             RenameFileDurably(copy(dir), dir + "ALL.*", RenameMode::KeepExisting);
+         },
+         64, 1, bothUnchanged},
         {"rename: the new name is taken", withBoth,
-         [&](const Text& dir) { RenameFile(copy(dir), log(dir)); }, 58, 1, bothUnchanged},
+         [&](const Text& dir) { RenameFileDurably(copy(dir), log(dir), RenameMode::KeepExisting); },
+         58, 1, bothUnchanged},
         {"rename: the copy is missing", withLog,
-         [&](const Text& dir) { RenameFile(copy(dir), log(dir) + "2"); }, 53, 1,
-         [&](const Text& dir) { EXPECT_FALSE(Exists(log(dir) + "2")); }},
+         [&](const Text& dir) {
+             RenameFileDurably(copy(dir), log(dir) + "2", RenameMode::KeepExisting);
+         },
+         53, 1, [&](const Text& dir) { EXPECT_FALSE(Exists(log(dir) + "2")); }},
         {"rename: the folder is missing", nothing,
-         [&](const Text& dir) { RenameFile(dir + "GONE\\ALL.TMP", dir + "GONE\\ALL.TXT"); }, 76, 1,
-         nothing},
+         [&](const Text& dir) {
+             RenameFileDurably(dir + "GONE\\ALL.TMP", dir + "GONE\\ALL.TXT",
+                               RenameMode::KeepExisting);
+         },
+         76, 1, nothing},
         {"rename: the copy is in another program's hands",
          [&](const Text& dir) {
              WriteFileBytes(copy(dir), "selected\r\n");
              Hold(copy(dir));
          },
-         [&](const Text& dir) { RenameFile(copy(dir), log(dir)); }, 70, 1,
+         [&](const Text& dir) { RenameFileDurably(copy(dir), log(dir), RenameMode::KeepExisting); },
+         70, 1,
          [&](const Text& dir) {
              LetGo();
              EXPECT_FALSE(Exists(log(dir)));

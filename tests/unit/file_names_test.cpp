@@ -4,68 +4,39 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <filesystem>
 
 using FileNames = TempFolderTest;
 
-TEST_F(FileNames, RenamingOntoATakenNameRecords58AndTouchesNeither) {
-    WriteFileBytes(Name("ALL.TXT"), "log");
-    WriteFileBytes(Name("ALL.TMP"), "copy");
-    RenameFile(Name("ALL.TMP"), Name("ALL.TXT"));
-    EXPECT_EQ(Errors.ErrorNumber, 58); // ERROR_ALREADY_EXISTS maps to 75, recorded as 58
-    EXPECT_EQ(FileBytes(Name("ALL.TXT")), "log");
-    EXPECT_EQ(FileBytes(Name("ALL.TMP")), "copy");
-}
+// The two ways the copy takes the log's name: onto a free name only, or over the log in one step.
+TEST_F(FileNames, TheCopyTakesAFreeNameOrReplacesTheLogInOneStep) {
+    const struct {
+        const char* situation;
+        bool logThere;
+        RenameMode mode;
+        uint8_t recorded;
+        const char* logAfter;
+        bool copyLeft;
+    } cases[] = {
+        {"free name, keep existing", false, RenameMode::KeepExisting, 0, "copy", false},
+        {"free name, replace existing", false, RenameMode::ReplaceExisting, 0, "copy", false},
+        // ERROR_ALREADY_EXISTS maps to 75, recorded as 58
+        {"taken name, keep existing", true, RenameMode::KeepExisting, 58, "log", true},
+        {"taken name, replace existing", true, RenameMode::ReplaceExisting, 0, "copy", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        Errors = {};
+        std::filesystem::remove(Folder / "ALL.TXT");
+        if (c.logThere) WriteFileBytes(Name("ALL.TXT"), "log");
+        WriteFileBytes(Name("ALL.TMP"), "copy");
 
-TEST_F(FileNames, RenamingGivesTheCopyTheFreeName) {
-    WriteFileBytes(Name("ALL.TMP"), "copy");
-    RenameFile(Name("ALL.TMP"), Name("ALL.TXT"));
-    EXPECT_EQ(Errors.FailureCount, 0u);
-    EXPECT_EQ(FileBytes(Name("ALL.TXT")), "copy");
-    EXPECT_FALSE(Exists(Name("ALL.TMP")));
-}
+        RenameFileDurably(Name("ALL.TMP"), Name("ALL.TXT"), c.mode);
 
-// The search decides the order; the delete stops at the first entry it cannot remove.
-TEST_F(FileNames, RemovingByPatternStopsAtTheFirstReadOnlyFile) {
-    for (const char* file : {"A1.TXT", "A2.TXT", "A3.TXT", "B1.TXT"})
-        WriteFileBytes(Name(file), file);
-    std::vector<Text> order;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(Wide(Name("A?.TXT")).c_str(), &found);
-    ASSERT_NE(search, INVALID_HANDLE_VALUE);
-    do {
-        order.push_back(Name(WideToAnsi(found.cFileName, 6)));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    ASSERT_EQ(order.size(), 3u);
-    MakeReadOnly(order[1]);
-
-    RemoveFile(Name("A?.TXT"));
-
-    EXPECT_EQ(Errors.ErrorNumber, 70);
-    EXPECT_EQ(Errors.FailureCount, 1u);
-    EXPECT_FALSE(Exists(order[0]));
-    EXPECT_TRUE(Exists(order[1]));
-    EXPECT_TRUE(Exists(order[2]));
-    EXPECT_TRUE(Exists(Name("B1.TXT")));
-}
-
-TEST_F(FileNames, RemovingPassesOverFoldersAndHiddenFiles) {
-    std::filesystem::create_directories(Folder / "SUB");
-    WriteFileBytes(Name("HIDDEN.TXT"), "h");
-    ASSERT_TRUE(SetFileAttributesW(Wide(Name("HIDDEN.TXT")).c_str(), FILE_ATTRIBUTE_HIDDEN));
-    WriteFileBytes(Name("PLAIN.TXT"), "p");
-
-    RemoveFile(Name("")); // the folder's name ends in "\": every entry of it
-    EXPECT_EQ(Errors.FailureCount, 0u);
-    EXPECT_FALSE(Exists(Name("PLAIN.TXT")));
-    EXPECT_TRUE(Exists(Name("HIDDEN.TXT")));
-    EXPECT_TRUE(std::filesystem::is_directory(Folder / "SUB"));
-
-    RemoveFile(Name("HIDDEN.TXT")); // matches only a passed-over entry: nothing recorded
-    EXPECT_EQ(Errors.FailureCount, 0u);
-    EXPECT_TRUE(Exists(Name("HIDDEN.TXT")));
-    SetFileAttributesW(Wide(Name("HIDDEN.TXT")).c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(Errors.ErrorNumber, c.recorded);
+        EXPECT_EQ(FileBytes(Name("ALL.TXT")), c.logAfter);
+        EXPECT_EQ(Exists(Name("ALL.TMP")), c.copyLeft);
+    }
 }
 
 TEST_F(FileNames, EnvironmentTextIsTheValueOrEmpty) {

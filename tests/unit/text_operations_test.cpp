@@ -151,15 +151,6 @@ TEST(PairMasks, MarkTheStartsThatHoldBothBytes) {
     }
 }
 
-TEST(TextEquals, NeedsTheSameLengthAndBytes) {
-    EXPECT_TRUE(TextEquals("Y", "Y"));
-    EXPECT_TRUE(TextEquals("", ""));
-    EXPECT_FALSE(TextEquals("y", "Y"));
-    EXPECT_FALSE(TextEquals("Y ", "Y"));
-    EXPECT_FALSE(TextEquals("\0"s, ""));
-    EXPECT_FALSE(TextEquals("\0\x48"s, "Y")); // an extended key never answers yes
-}
-
 TEST(LineSelection, CopiesLinesWithTheCallSignButNoCqMarker) {
     struct Case {
         Text line, callSign;
