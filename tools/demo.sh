@@ -21,4 +21,5 @@ if [ -t 0 ]; then read -r -p "Press Enter to start calltrim. " _; fi
 status=0
 LOCALAPPDATA="$folder" "$repo/build/program/calltrim" || status=$?
 echo "calltrim ended with exit code $status; its files are in $folder/WSJT-X/"
+echo "$hint"
 exit "$status"
