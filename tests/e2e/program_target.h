@@ -43,7 +43,7 @@ std::string MissingForTarget(Target target);
 // program is given it as its LOCALAPPDATA.
 TargetRun RunOn(Target target, const std::filesystem::path& scratch);
 
-// How to start one of the test tools written against Win32 alone (tests/tools), built for the
+// How to start one of the test tools written against Win32 alone (tests/programs), built for the
 // target: natively the native build of the tool, under Wine its Windows build, in the same
 // prefix as the program.
 ProgramRun ToolRunOn(Target target, const std::string& tool,

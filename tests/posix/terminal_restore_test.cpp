@@ -1,4 +1,4 @@
-// The keyboard in a real terminal: conin_tool (tests/posix/tools) runs in a pseudo-terminal,
+// The keyboard in a real terminal: conin_tool (tests/programs) runs in a pseudo-terminal,
 // opens "CONIN$" and reports keys and control events. However the program ends, the terminal's
 // settings are the ones it had before; Ctrl+C is a control event while signal keys are on and
 // the key with character 3 after SetConsoleMode(input, 0).
