@@ -6,6 +6,7 @@
 #include "platform/posix/base/syscalls.h"
 
 #include "unit/whole_run.h"
+#include "frame/error_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ TEST_F(CopyFaults, AFullDiskDuringAWriteRecords61AndTheNextLineIsStillTried) {
     WriteTextLine(2, "K1ABC W1XYZ");
     faults::Disarm();
     ASSERT_TRUE(faults::Fired());
-    EXPECT_EQ(Errors.ErrorNumber, 61);
+    EXPECT_EQ(Errors.ErrorNumber, DiskFullError);
     EXPECT_EQ(Errors.FailureCount, 1u);
     WriteTextLine(2, "W1XYZ K1ABC");
     CloseFile(2);

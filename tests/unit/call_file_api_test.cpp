@@ -9,21 +9,30 @@
 
 TEST(ErrorTable, TurnsEachLastErrorCodeIntoItsNumber) {
     const std::map<DWORD, ErrorNumberValue> listed = {
-        {2, 53},  {18, 53},  {3, 76},  {4, 67},  {5, 70},  {19, 70},  {32, 70}, {33, 70},
-        {36, 70}, {6, 51},   {11, 51}, {12, 51}, {13, 51}, {22, 51},  {24, 51}, {7, 241},
-        {9, 241}, {10, 241}, {8, 7},   {14, 7},  {15, 68}, {20, 68},  {17, 74}, {21, 71},
-        {23, 72}, {25, 72},  {26, 72}, {27, 72}, {28, 72}, {29, 72},  {30, 72}, {31, 72},
-        {34, 72}, {35, 72},  {38, 62}, {39, 61}, {87, 5},  {112, 61},
+        {2, FileNotFoundError},       {18, FileNotFoundError},       {3, PathNotFoundError},
+        {4, TooManyFilesError},       {5, PermissionDeniedError},    {19, PermissionDeniedError},
+        {32, PermissionDeniedError},  {33, PermissionDeniedError},   {36, PermissionDeniedError},
+        {6, InternalError},           {11, InternalError},           {12, InternalError},
+        {13, InternalError},          {22, InternalError},           {24, InternalError},
+        {7, FirstFatalError},         {9, FirstFatalError},          {10, FirstFatalError},
+        {8, OutOfMemoryError},        {14, OutOfMemoryError},        {15, DeviceUnavailableError},
+        {20, DeviceUnavailableError}, {17, RenameAcrossDrivesError}, {21, DiskNotReadyError},
+        {23, DiskMediaError},         {25, DiskMediaError},          {26, DiskMediaError},
+        {27, DiskMediaError},         {28, DiskMediaError},          {29, DiskMediaError},
+        {30, DiskMediaError},         {31, DiskMediaError},          {34, DiskMediaError},
+        {35, DiskMediaError},         {38, InputPastEndError},       {39, DiskFullError},
+        {87, InvalidArgumentError},   {112, DiskFullError},
     };
     for (DWORD code = 0; code <= 39; ++code) {
         auto entry = listed.find(code);
-        ErrorNumberValue expected = entry == listed.end() ? 75 : entry->second; // 0, 1, 16, 37
+        ErrorNumberValue expected =
+            entry == listed.end() ? PathFileAccessError : entry->second; // 0, 1, 16, 37
         EXPECT_EQ(ErrorNumberForCode(code), expected) << "code " << code;
     }
     for (DWORD code : {87u, 112u})
         EXPECT_EQ(ErrorNumberForCode(code), listed.at(code)) << code;
     for (DWORD code : {40u, 50u, 80u, 123u, 183u, 1004u, 0xFFFFFFFFu}) {
-        EXPECT_EQ(ErrorNumberForCode(code), 75) << "code " << code;
+        EXPECT_EQ(ErrorNumberForCode(code), PathFileAccessError) << "code " << code;
     }
 }
 
@@ -38,7 +47,7 @@ TEST(CallFileApi, ClearsTheLastErrorBeforeAndMapsItAfter) {
     });
     EXPECT_EQ(atStart, 0u);
     EXPECT_EQ(result, 42); // the call's own result comes back unchanged
-    EXPECT_EQ(error, 53);
+    EXPECT_EQ(error, FileNotFoundError);
 
     CallFileApi(&error, [] { return TRUE; });
     EXPECT_EQ(error, 0); // no last-error code: success

@@ -2,6 +2,7 @@
 
 #include "console/console_title.h"
 #include "filter/text.h"
+#include "frame/error_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,9 @@
 TEST(RecordFailure, KeepsTheLatestNumberAndCountsEveryFailure) {
     ErrorState state;
     AttachErrorState(&state);
-    RecordFailure(53);
-    RecordFailure(70);
-    EXPECT_EQ(state.ErrorNumber, 70);
+    RecordFailure(FileNotFoundError);
+    RecordFailure(PermissionDeniedError);
+    EXPECT_EQ(state.ErrorNumber, PermissionDeniedError);
     EXPECT_EQ(state.FailureCount, 2u);
     AttachErrorState(nullptr);
 }
@@ -21,7 +22,7 @@ TEST(RecordFailure, ZeroIsRecordedAs51) {
     ErrorState state;
     AttachErrorState(&state);
     RecordFailure(0);
-    EXPECT_EQ(state.ErrorNumber, 51);
+    EXPECT_EQ(state.ErrorNumber, InternalError);
     AttachErrorState(nullptr);
 }
 
@@ -46,7 +47,7 @@ TEST(RecordFailureDeathTest, AFatalNumberPutsTheConsoleTitleBackFirst) {
     EXPECT_EXIT(
         {
             ShowConsoleTitle(Units(u"calltrim: 37% of ALL.TXT read, 1,204 lines kept").c_str());
-            RecordFailure(241);
+            RecordFailure(FirstFatalError);
         },
         testing::ExitedWithCode(255), "");
     WCHAR title[64] = {};

@@ -3,6 +3,7 @@
 #include "files/text_files.h"
 
 #include "unit/temp_folder.h"
+#include "frame/error_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -44,17 +45,18 @@ TEST_F(FileFailures, EachFailureRecordsItsNumberAndLeavesTheFilesAlone) {
 
     FailureCase cases[] = {
         {"input: a pattern in the name", withLog,
-         [&](const Text& dir) { OpenTextInput(1, dir + "ALL.T?T"); }, 64, 1, logUnchanged},
-        {"output: the empty name", nothing, [](const Text&) { OpenTextOutput(2, ""); }, 64, 1,
-         noCopy},
+         [&](const Text& dir) { OpenTextInput(1, dir + "ALL.T?T"); }, BadFileNameError, 1,
+         logUnchanged},
+        {"output: the empty name", nothing, [](const Text&) { OpenTextOutput(2, ""); },
+         BadFileNameError, 1, noCopy},
         {"input: a negative number", withLog, [&](const Text& dir) { OpenTextInput(-1, log(dir)); },
-         52, 1, logUnchanged},
+         BadFileNumberError, 1, logUnchanged},
         {"output: the number is already open", withLog,
          [&](const Text& dir) {
              OpenTextInput(1, log(dir));
              OpenTextOutput(1, copy(dir));
          },
-         55, 1,
+         FileAlreadyOpenError, 1,
          [&](const Text& dir) {
              noCopy(dir);
              Text line;
@@ -63,16 +65,16 @@ TEST_F(FileFailures, EachFailureRecordsItsNumberAndLeavesTheFilesAlone) {
              CloseFile(1);
          }},
         {"input: the log is missing", nothing, [&](const Text& dir) { OpenTextInput(1, log(dir)); },
-         53, 1, [&](const Text& dir) { EXPECT_FALSE(Exists(log(dir))); }},
+         FileNotFoundError, 1, [&](const Text& dir) { EXPECT_FALSE(Exists(log(dir))); }},
         {"output: the folder is missing", nothing,
-         [&](const Text& dir) { OpenTextOutput(2, dir + "GONE\\ALL.TMP"); }, 76, 1,
+         [&](const Text& dir) { OpenTextOutput(2, dir + "GONE\\ALL.TMP"); }, PathNotFoundError, 1,
          [&](const Text& dir) { EXPECT_FALSE(Exists(dir + "GONE")); }},
         {"input: another program holds the log",
          [&](const Text& dir) {
              withLog(dir);
              Hold(log(dir));
          },
-         [&](const Text& dir) { OpenTextInput(1, log(dir)); }, 70, 1,
+         [&](const Text& dir) { OpenTextInput(1, log(dir)); }, PermissionDeniedError, 1,
          [&](const Text& dir) {
              LetGo();
              logUnchanged(dir);
@@ -82,20 +84,20 @@ TEST_F(FileFailures, EachFailureRecordsItsNumberAndLeavesTheFilesAlone) {
              WriteFileBytes(copy(dir), "older copy");
              Hold(copy(dir));
          },
-         [&](const Text& dir) { OpenTextOutput(2, copy(dir)); }, 70, 1,
+         [&](const Text& dir) { OpenTextOutput(2, copy(dir)); }, PermissionDeniedError, 1,
          [&](const Text& dir) {
              LetGo();
              EXPECT_EQ(FileBytes(copy(dir)), "older copy");
          }},
         {"end test: the number is not open", nothing,
-         [](const Text&) { EXPECT_TRUE(AtEndOfFile(1)); }, 53, 1, nothing},
+         [](const Text&) { EXPECT_TRUE(AtEndOfFile(1)); }, FileNotFoundError, 1, nothing},
         {"read: the number is not open", nothing,
          [](const Text&) {
              Text line = "x";
              ReadTextLine(1, line);
              EXPECT_EQ(line, "");
          },
-         52, 1, nothing},
+         BadFileNumberError, 1, nothing},
         {"read: the copy is open for output", nothing,
          [&](const Text& dir) {
              OpenTextOutput(2, copy(dir));
@@ -103,7 +105,7 @@ TEST_F(FileFailures, EachFailureRecordsItsNumberAndLeavesTheFilesAlone) {
              ReadTextLine(2, line);
              CloseFile(2);
          },
-         54, 1, [&](const Text& dir) { EXPECT_EQ(FileBytes(copy(dir)), ""); }},
+         BadFileModeError, 1, [&](const Text& dir) { EXPECT_EQ(FileBytes(copy(dir)), ""); }},
         {"read: nothing left", [&](const Text& dir) { WriteFileBytes(log(dir), "ab"); },
          [&](const Text& dir) {
              OpenTextInput(1, log(dir));
@@ -113,16 +115,16 @@ TEST_F(FileFailures, EachFailureRecordsItsNumberAndLeavesTheFilesAlone) {
              EXPECT_EQ(line, "");
              CloseFile(1);
          },
-         62, 1, nothing},
+         InputPastEndError, 1, nothing},
         {"write: the number is not open (text and line end)", nothing,
-         [](const Text&) { WriteTextLine(2, "K1ABC"); }, 52, 2, noCopy},
+         [](const Text&) { WriteTextLine(2, "K1ABC"); }, BadFileNumberError, 2, noCopy},
         {"write: the log is open for input (text and line end)", withLog,
          [&](const Text& dir) {
              OpenTextInput(1, log(dir));
              WriteTextLine(1, "K1ABC");
              CloseFile(1);
          },
-         54, 2, logUnchanged},
+         BadFileModeError, 2, logUnchanged},
         {"replace: a log in another program's hands",
          [&](const Text& dir) {
              withBoth(dir);
@@ -131,7 +133,7 @@ TEST_F(FileFailures, EachFailureRecordsItsNumberAndLeavesTheFilesAlone) {
          [&](const Text& dir) {
              RenameFileDurably(copy(dir), log(dir), RenameMode::ReplaceExisting);
          },
-         70, 1,
+         PermissionDeniedError, 1,
          [&](const Text& dir) {
              LetGo();
              bothUnchanged(dir);
@@ -140,28 +142,28 @@ TEST_F(FileFailures, EachFailureRecordsItsNumberAndLeavesTheFilesAlone) {
          [&](const Text& dir) {
              RenameFileDurably(copy(dir), dir + "ALL.*", RenameMode::KeepExisting);
          },
-         64, 1, bothUnchanged},
+         BadFileNameError, 1, bothUnchanged},
         {"rename: the new name is taken", withBoth,
          [&](const Text& dir) { RenameFileDurably(copy(dir), log(dir), RenameMode::KeepExisting); },
-         58, 1, bothUnchanged},
+         FileAlreadyExistsError, 1, bothUnchanged},
         {"rename: the copy is missing", withLog,
          [&](const Text& dir) {
              RenameFileDurably(copy(dir), log(dir) + "2", RenameMode::KeepExisting);
          },
-         53, 1, [&](const Text& dir) { EXPECT_FALSE(Exists(log(dir) + "2")); }},
+         FileNotFoundError, 1, [&](const Text& dir) { EXPECT_FALSE(Exists(log(dir) + "2")); }},
         {"rename: the folder is missing", nothing,
          [&](const Text& dir) {
              RenameFileDurably(dir + "GONE\\ALL.TMP", dir + "GONE\\ALL.TXT",
                                RenameMode::KeepExisting);
          },
-         76, 1, nothing},
+         PathNotFoundError, 1, nothing},
         {"rename: the copy is in another program's hands",
          [&](const Text& dir) {
              WriteFileBytes(copy(dir), "selected\r\n");
              Hold(copy(dir));
          },
          [&](const Text& dir) { RenameFileDurably(copy(dir), log(dir), RenameMode::KeepExisting); },
-         70, 1,
+         PermissionDeniedError, 1,
          [&](const Text& dir) {
              LetGo();
              EXPECT_FALSE(Exists(log(dir)));

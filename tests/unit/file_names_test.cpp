@@ -1,6 +1,7 @@
 #include "files/file_names.h"
 
 #include "unit/temp_folder.h"
+#include "frame/error_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,8 @@ TEST_F(FileNames, TheCopyTakesAFreeNameOrReplacesTheLogInOneStep) {
         {"free name, keep existing", false, RenameMode::KeepExisting, 0, "copy", false},
         {"free name, replace existing", false, RenameMode::ReplaceExisting, 0, "copy", false},
         // ERROR_ALREADY_EXISTS maps to 75, recorded as 58
-        {"taken name, keep existing", true, RenameMode::KeepExisting, 58, "log", true},
+        {"taken name, keep existing", true, RenameMode::KeepExisting, FileAlreadyExistsError, "log",
+         true},
         {"taken name, replace existing", true, RenameMode::ReplaceExisting, 0, "copy", false},
     };
     for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 #include "filter/read_progress.h"
 
 #include "unit/temp_folder.h"
+#include "frame/error_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,7 @@ TEST_F(ReadProgressTitle, SetsTheTitleOnlyWhenItsTextChanges) {
 
 TEST_F(ReadProgressTitle, AMissingLogShowsNoProgress) {
     OpenTextInput(Log, Name("ALL.TXT"));
-    ASSERT_EQ(Errors.ErrorNumber, 53);
+    ASSERT_EQ(Errors.ErrorNumber, FileNotFoundError);
     BeginReadProgress(Log);
     ReadProgress& progress = LogProgress;
     CheckReadProgress(progress.LastChange + 10 * TitleInterval);

@@ -1,6 +1,7 @@
 #include "files/text_files.h"
 
 #include "unit/temp_folder.h"
+#include "frame/error_numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -157,13 +158,13 @@ TEST_F(TextFiles, ANumberClosedOrOpenedAgainIsSeenAtOnce) {
     ReadTextLine(1, line);
     CloseFile(1);
     EXPECT_TRUE(AtEndOfFile(1));
-    EXPECT_EQ(Errors.ErrorNumber, 53);
+    EXPECT_EQ(Errors.ErrorNumber, FileNotFoundError);
     OpenTextInput(1, second);
     ReadTextLine(1, line);
     EXPECT_EQ(line, "second");
     std::thread([] { CloseFile(1); }).join();
     ReadTextLine(1, line);
-    EXPECT_EQ(Errors.ErrorNumber, 52); // not open any more
+    EXPECT_EQ(Errors.ErrorNumber, BadFileNumberError); // not open any more
     EXPECT_EQ(line, "");
 }
 
@@ -179,7 +180,7 @@ TEST_F(TextFiles, ReadingPastTheEndRecords62AndGivesTheEmptyText) {
     EXPECT_TRUE(AtEndOfFile(1)); // the 0x1A is never consumed
     ReadTextLine(1, line);
     EXPECT_EQ(line, "");
-    EXPECT_EQ(Errors.ErrorNumber, 62);
+    EXPECT_EQ(Errors.ErrorNumber, InputPastEndError);
     CloseFile(1);
 }
 
@@ -241,7 +242,7 @@ TEST_F(TextFiles, AnOutputFileToldSoEndsItsLinesWithLfAlone) {
     EXPECT_EQ(FileBytes(name), "first\r\nK1ABC W1XYZ\n\nlast\r\n");
     EXPECT_EQ(Errors.FailureCount, 0u);
     SetLineEnd(2, LineEnd::Lf);
-    EXPECT_EQ(Errors.ErrorNumber, 52); // not open
+    EXPECT_EQ(Errors.ErrorNumber, BadFileNumberError); // not open
 }
 
 TEST_F(TextFiles, TheOpenLogIsNobodyElses) {
@@ -273,9 +274,9 @@ TEST_F(TextFiles, AnExistingReadOnlyCopyIsNotOpenedAndKeepsItsContent) {
     MakeReadOnly(name);
     if (!RefusesWriting(name)) GTEST_SKIP() << "read-only files are writable here";
     OpenTextOutput(2, name);
-    EXPECT_EQ(Errors.ErrorNumber, 70);
+    EXPECT_EQ(Errors.ErrorNumber, PermissionDeniedError);
     WriteTextLine(2, "K1ABC");
-    EXPECT_EQ(Errors.ErrorNumber, 52); // the number never became open
+    EXPECT_EQ(Errors.ErrorNumber, BadFileNumberError); // the number never became open
     EXPECT_EQ(FileBytes(name), "older copy");
 }
 
@@ -308,7 +309,7 @@ TEST_F(TextFiles, ALineTooLongToHoldIsPassedOverWithError7) {
         EXPECT_EQ(result.Lines, c.lines);
         EXPECT_EQ(result.Failures - before, c.failures);
         if (c.failures != 0) {
-            EXPECT_EQ(Errors.ErrorNumber, 7);
+            EXPECT_EQ(Errors.ErrorNumber, OutOfMemoryError);
         }
     }
 }
