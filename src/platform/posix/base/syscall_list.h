@@ -47,4 +47,5 @@
     X(Tcgetattr, tcgetattr, int(int, struct termios*), ::tcgetattr)                                \
     X(Tcsetattr, tcsetattr, int(int, int, const struct termios*), ::tcsetattr)                     \
     X(WindowSize, get_window_size, int(int, unsigned short*, unsigned short*), WindowSize)         \
-    X(Isatty, isatty, int(int), ::isatty)
+    X(Isatty, isatty, int(int), ::isatty)                                                          \
+    X(StartThread, start_thread, int(pthread_t*, void* (*)(void*), void*), NewThread)

@@ -102,6 +102,13 @@ int StatPath(const char* path, struct stat* st) {
     return ::stat(path, st);
 }
 
+int NewThread(pthread_t* thread, void* (*run)(void*), void* argument) {
+    int error = ::pthread_create(thread, nullptr, run, argument);
+    if (error == 0) return 0;
+    errno = error;
+    return -1;
+}
+
 constexpr SystemCalls RealCalls() {
     SystemCalls calls{};
 #define POSIX_SYSTEM_CALL_REAL(Kind, member, Signature, real) calls.member = real;

@@ -5,7 +5,9 @@
 // At most one read is in flight, always of the window right after the one handed out last. It
 // is waited for when that window is needed and thrown away when the file is written, truncated
 // or read elsewhere; closing the file ends the thread. A read that failed is reported when its
-// window is needed, as the same read made at that moment would have been.
+// window is needed, as the same read made at that moment would have been. Where no thread can
+// be started, the file is read without one: each window when it is needed (the start is tried
+// again for the next window).
 #include "files.h"
 #include "internal/file_handle.h"
 #include "internal/read_ahead.h"
@@ -16,7 +18,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
+#include <pthread.h>
 #include <vector>
 
 namespace posix {
@@ -31,16 +33,19 @@ struct ReadAhead {
     ssize_t count = 0;
     int error = 0;
     std::vector<char> bytes; // the worker's alone while a read is pending
-    std::thread worker;
+    int fd = -1;
+    pthread_t worker;
 };
 
 namespace {
 
-void ReadWindowsAsked(ReadAhead* ahead, int fd) {
+void* ReadWindowsAsked(void* argument) {
+    auto* ahead = static_cast<ReadAhead*>(argument);
+    int fd = ahead->fd;
     std::unique_lock<std::mutex> held(ahead->lock);
     for (;;) {
         ahead->changed.wait(held, [ahead] { return ahead->pending || ahead->stopping; });
-        if (ahead->stopping) return;
+        if (ahead->stopping) return nullptr;
         off_t offset = ahead->offset;
         held.unlock();
         ssize_t count = RetryInterrupted(
@@ -62,16 +67,22 @@ std::unique_lock<std::mutex> Settled(ReadAhead* ahead) {
     return held;
 }
 
+// The read-ahead with its thread started; nullptr when no thread could be had.
+ReadAhead* NewReadAhead(int fd) {
+    auto* ahead = new ReadAhead();
+    ahead->bytes.resize(kReadAheadSize);
+    ahead->fd = fd;
+    if (sys.start_thread(&ahead->worker, ReadWindowsAsked, ahead) == 0) return ahead;
+    delete ahead;
+    return nullptr;
+}
+
 } // namespace
 
 void StartReadAhead(FileHandle* file, off_t offset) {
-    if (file->readAhead == nullptr) {
-        auto* ahead = new ReadAhead();
-        ahead->bytes.resize(kReadAheadSize);
-        ahead->worker = std::thread(ReadWindowsAsked, ahead, file->fd);
-        file->readAhead = ahead;
-    }
+    if (file->readAhead == nullptr) file->readAhead = NewReadAhead(file->fd);
     ReadAhead* ahead = file->readAhead;
+    if (ahead == nullptr) return;
     std::unique_lock<std::mutex> held = Settled(ahead);
     ahead->offset = offset;
     ahead->ready = false;
@@ -113,7 +124,7 @@ void StopReadAhead(FileHandle* file) {
         ahead->stopping = true;
         ahead->changed.notify_all();
     }
-    ahead->worker.join();
+    pthread_join(ahead->worker, nullptr);
     delete ahead;
     file->readAhead = nullptr;
 }

@@ -7,7 +7,8 @@
 
 namespace posix {
 
-// Asks for the window at offset to be read in the background (the thread starts on first use).
+// Asks for the window at offset to be read in the background (the thread starts on first use;
+// where it cannot, nothing is read ahead and TakeReadAhead says so).
 void StartReadAhead(FileHandle* file, off_t offset);
 // When the background read was of the window at offset: makes it the file's window and sets
 // *read (false with errno set when that read failed), then true. Otherwise false: the caller
