@@ -8,11 +8,18 @@
 //   SIGTERM -> CTRL_SHUTDOWN_EVENT (and a terminal that goes away -> CTRL_CLOSE_EVENT, posted by
 //   console_input.cpp).
 // When no handler takes Ctrl+C or Ctrl+Break the process ends with kControlCExitCode; after a
-// close or shut-down event it ends with kClosedExitCode whatever the handlers answer. Every way
-// out (ExitProcess, a normal exit, fatal signals, the events) puts the terminal back first.
+// close or shut-down event it ends with kClosedExitCode whatever the handlers answer. Where the
+// control-event thread cannot be started, no handler can be asked: Ctrl+C and Ctrl+Break are
+// lost, as on Windows when the console cannot start the thread for an event, and a close or
+// shut-down still ends the process.
+//
+// Every way out (ExitProcess, a normal exit, the events, faults, and every other signal whose
+// default action ends the process) puts the terminal back first. Such a signal then ends the
+// process as it would have without the program, so that whoever waits for it sees the signal.
 #include "process.h"
 
 #include "exit_hooks.h"
+#include "platform/posix/base/syscalls.h"
 
 #include <atomic>
 #include <cerrno>
@@ -21,7 +28,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -75,13 +81,13 @@ void HandleEvent(DWORD event) {
     ExitProcess(kClosedExitCode);
 }
 
-void ControlThread() {
+void* ControlThread(void*) {
     for (;;) {
         unsigned char event = 0;
         ssize_t got = read(eventPipe[0], &event, 1);
         if (got == 1) HandleEvent(event);
-        if (got < 0 && errno != EINTR) return;
-        if (got == 0) return;
+        if (got < 0 && errno != EINTR) return nullptr;
+        if (got == 0) return nullptr;
     }
 }
 
@@ -101,21 +107,50 @@ const SignalEvent kSignalEvents[] = {
     {SIGTERM, CTRL_SHUTDOWN_EVENT},
 };
 
-const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Faults: they come to the thread that caused them, the control-event thread included.
+const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
+// The other signals whose default action ends the process (a full file size limit, a CPU time
+// limit, timers, the user signals, a pipe without a reader, power failure); the real-time
+// signals are added to them where there are any.
+const int kEndingSignals[] = {
+    SIGPIPE,   SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#if defined(__linux__)
+    SIGIO, // elsewhere SIGIO is discarded by default
+#endif
+};
+
+// Puts the terminal back, then lets the signal do what it does by default (the handler was
+// installed with SA_RESETHAND, and SA_NODEFER lets it come again at once).
+void OnEndingSignal(int signal) {
+    RunExitHooks(false);
+    raise(signal);
+}
+
+// Without the control-event thread, from the signal handler: Ctrl+C and Ctrl+Break are lost, a
+// close or shut-down ends the process as the control-event thread would.
+void HandleWithoutControlThread(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return;
+    RunExitHooks(false);
+    _exit(kClosedExitCode);
+}
 
 void OnControlSignal(int signal) {
     int savedErrno = errno;
     for (const SignalEvent& entry : kSignalEvents) {
-        if (entry.signal == signal) (void)PostControlEvent(entry.event);
+        if (entry.signal == signal && !PostControlEvent(entry.event))
+            HandleWithoutControlThread(entry.event);
     }
     errno = savedErrno;
-}
-
-// Puts the terminal back, then lets the signal do what it does by default (the handler was
-// installed with SA_RESETHAND).
-void OnFatalSignal(int signal) {
-    RunExitHooks(false);
-    raise(signal);
 }
 
 void Install(int signal, void (*handler)(int), int flags) {
@@ -126,30 +161,64 @@ void Install(int signal, void (*handler)(int), int flags) {
     sigaction(signal, &action, nullptr);
 }
 
+// A signal that the process was started with ignored stays ignored: it would end nothing.
+void InstallUnlessIgnored(int signal, void (*handler)(int), int flags) {
+    struct sigaction now {};
+    if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) return;
+    Install(signal, handler, flags);
+}
+
+void InstallEndingSignals() {
+    constexpr int kFlags = SA_RESETHAND | SA_NODEFER;
+    for (int signal : kFatalSignals)
+        Install(signal, OnEndingSignal, kFlags);
+    for (int signal : kEndingSignals)
+        InstallUnlessIgnored(signal, OnEndingSignal, kFlags);
+#ifdef SIGRTMIN
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; signal++)
+        InstallUnlessIgnored(signal, OnEndingSignal, kFlags);
+#endif
+}
+
 // Starts the control-event thread with every signal but the fatal ones blocked: they come to
 // the program's other threads, so a handler that interrupts this one's work never runs on it.
 // (The thread sanitizer, besides, runs a handler only when its thread next calls into the C
 // library, which this one, waiting in read, may not do for a long time.)
-void StartControlThread() {
+bool StartControlThread() {
     sigset_t signals, before;
     sigfillset(&signals);
     for (int signal : kFatalSignals)
         sigdelset(&signals, signal);
     pthread_sigmask(SIG_BLOCK, &signals, &before);
-    std::thread(ControlThread).detach();
+    pthread_t thread;
+    bool started = sys.start_thread(&thread, ControlThread, nullptr) == 0;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (started) pthread_detach(thread);
+    return started;
 }
 
-void StartOnce() {
-    if (pipe(eventPipe) != 0) return;
+// The pipe and the thread that reads it; without the thread there is no pipe, so that
+// PostControlEvent says so.
+void StartEventPipe() {
+    if (pipe(eventPipe) != 0) {
+        eventPipe[0] = eventPipe[1] = -1;
+        return;
+    }
     for (int fd : eventPipe)
         fcntl(fd, F_SETFD, FD_CLOEXEC);
     fcntl(eventPipe[1], F_SETFL, O_NONBLOCK); // a signal handler must never block on it
-    StartControlThread();
+    if (StartControlThread()) return;
+    for (int& fd : eventPipe) {
+        close(fd);
+        fd = -1;
+    }
+}
+
+void StartOnce() {
+    StartEventPipe();
     for (const SignalEvent& entry : kSignalEvents)
         Install(entry.signal, OnControlSignal, SA_RESTART);
-    for (int signal : kFatalSignals)
-        Install(signal, OnFatalSignal, SA_RESETHAND | SA_NODEFER);
+    InstallEndingSignals();
     atexit(RestoreTerminal);
 }
 

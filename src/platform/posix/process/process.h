@@ -6,8 +6,9 @@
 namespace posix {
 
 // Once per process: starts the thread that runs the console control handlers, turns SIGINT,
-// SIGQUIT, SIGHUP and SIGTERM into control events for it, and makes fatal signals and a normal
-// exit put the terminal back. Called when a terminal is taken over and when a handler is added.
+// SIGQUIT, SIGHUP and SIGTERM into control events for it, and makes a normal exit and every
+// other signal that ends the process put the terminal back. Called when a terminal is taken
+// over and when a handler is added.
 void StartControlEvents();
 
 // Hands a control event to the control thread, as a signal would, and returns at once. After
