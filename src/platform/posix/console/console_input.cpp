@@ -7,8 +7,10 @@
 // translation; signal keys (Ctrl+C -> SIGINT, Ctrl+\ -> SIGQUIT) stay on while the input mode has
 // ENABLE_PROCESSED_INPUT, so SetConsoleMode(input, 0) makes Ctrl+C the byte 3. The settings it
 // had are saved at the first open and put back at the last close and on every way out of the
-// process (RestoreTerminalInput). Without a terminal, a console made by AllocConsole has the
-// same queue with nothing feeding it but WriteConsoleInputW.
+// process (RestoreTerminalInput). A terminal whose settings cannot be read or set is no
+// keyboard: its keys would come a line at a time, with Enter as LF, and a prompt could never be
+// answered. Without a terminal, a console made by AllocConsole has the same queue with nothing
+// feeding it but WriteConsoleInputW.
 //
 // The queue is filled when it is looked at: PeekConsoleInputW and friends first draw the
 // screen (FlushTerminalOutput), then read what the terminal has sent without waiting, decode
@@ -104,10 +106,11 @@ struct termios RawSettings(const struct termios& saved, DWORD mode) {
     return raw;
 }
 
-void ApplyMode(DWORD mode) {
-    if (terminalFd < 0 || !terminalSaved) return;
+// False when the terminal's settings could not be set.
+bool ApplyMode(DWORD mode) {
+    if (terminalFd < 0 || !terminalSaved) return true;
     struct termios raw = RawSettings(savedSettings, mode);
-    sys.tcsetattr(terminalFd, TCSANOW, &raw);
+    return sys.tcsetattr(terminalFd, TCSANOW, &raw) == 0;
 }
 
 void OnContinue(int) {
@@ -126,22 +129,35 @@ void InstallContinueHandler() {
     sigaction(SIGCONT, &action, nullptr);
 }
 
-// Opens /dev/tty for the first user and switches it; false when there is no terminal.
-bool TakeTerminal(InputBuffer& input) {
+enum class Terminal { Taken, None, Unusable };
+
+// Opens /dev/tty for the first user and switches it. None when the process has no terminal;
+// Unusable when its settings cannot be read or set.
+Terminal TakeTerminal(InputBuffer& input) {
     if (input.terminalUsers > 0) {
         input.terminalUsers++;
-        return true;
+        return Terminal::Taken;
     }
     int fd = sys.open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC, 0);
-    if (fd < 0) return false;
+    if (fd < 0) return Terminal::None;
+    if (sys.tcgetattr(fd, &savedSettings) != 0) {
+        sys.close(fd);
+        return Terminal::Unusable;
+    }
     StartControlEvents();
-    terminalSaved = sys.tcgetattr(fd, &savedSettings) == 0;
+    terminalSaved = true;
     terminalFd = fd;
+    if (!ApplyMode(input.mode)) {
+        RestoreTerminalInput(); // whatever part of the change was made
+        terminalFd = -1;
+        terminalSaved = false;
+        sys.close(fd);
+        return Terminal::Unusable;
+    }
     input.terminalUsers = 1;
     input.pending.clear();
-    ApplyMode(input.mode);
     InstallContinueHandler();
-    return true;
+    return Terminal::Taken;
 }
 
 void ReleaseTerminal(InputBuffer& input) {
@@ -213,7 +229,7 @@ void PumpTerminal() {
         if (terminalFd < 0) return;
         if (continued) { // the terminal's settings are the shell's: switch it again
             continued = false;
-            ApplyMode(input.mode);
+            (void)ApplyMode(input.mode);
         }
         result = ReadTerminalBytes(input);
         DecodePending(input);
@@ -263,12 +279,14 @@ BOOL Fail(DWORD code) {
 // What the rest of the stand-in asks of the input side
 // ---------------------------------------------------------------------------------------------
 
-// Access rights are not checked: every open may look, take and write.
+// Access rights are not checked: every open may look, take and write. Without a terminal the
+// keyboard is the console's queue alone; a terminal whose settings cannot be had is no keyboard.
 HANDLE OpenConsoleInput(DWORD) {
     InputBuffer& input = Input();
     std::lock_guard<std::mutex> guard(input.lock);
-    bool terminal = TakeTerminal(input);
-    if (!terminal && !ConsoleExists()) {
+    Terminal taken = TakeTerminal(input);
+    bool terminal = taken == Terminal::Taken;
+    if (taken == Terminal::Unusable || (!terminal && !ConsoleExists())) {
         // What Windows gives for CreateFile("CONIN$") in a process without a console.
         SetLastError(ERROR_INVALID_HANDLE);
         return INVALID_HANDLE_VALUE;
@@ -303,12 +321,16 @@ BOOL GetInputMode(HANDLE handle, DWORD* mode) {
     return TRUE;
 }
 
+// A mode that the terminal cannot be switched to is refused, and the mode stays as it was.
 BOOL SetInputMode(HANDLE handle, DWORD mode) {
     if (InputOf(handle) == nullptr) return FALSE;
     InputBuffer& input = Input();
     std::lock_guard<std::mutex> guard(input.lock);
+    if (!ApplyMode(mode)) {
+        ApplyMode(input.mode);
+        return Fail(ERROR_GEN_FAILURE);
+    }
     input.mode = mode;
-    ApplyMode(mode);
     return TRUE;
 }
 
