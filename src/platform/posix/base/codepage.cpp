@@ -140,15 +140,25 @@ bool IsLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// *replaced (where given) tells whether a lone surrogate became U+FFFD.
+// The lone low surrogates that carry a byte of a system byte string (SystemBytesToUtf16).
+constexpr char16_t kFirstCarriedByte = 0xDC80; // the byte 0x80; 0xFF is U+DCFF
+
+bool IsCarriedByte(char16_t unit) {
+    return unit >= kFirstCarriedByte && unit <= kFirstCarriedByte + 0x7F;
+}
+
+// *replaced (where given) tells whether a lone surrogate became U+FFFD. With carriedBytes, a
+// lone surrogate that carries a byte becomes that byte.
 bool Utf16ToUtf8Into(std::u16string_view text, bool strict, std::string* out,
-                     bool* replaced = nullptr) {
+                     bool* replaced = nullptr, bool carriedBytes = false) {
     for (size_t at = 0; at < text.size(); ++at) {
         char16_t unit = text[at];
         if (IsHighSurrogate(unit) && at + 1 < text.size() && IsLowSurrogate(text[at + 1])) {
             char32_t high = unit - 0xD800u, low = text[at + 1] - 0xDC00u;
             AppendUtf8(out, 0x10000 + ((high << 10) | low));
             ++at;
+        } else if (carriedBytes && IsCarriedByte(unit)) {
+            out->push_back(static_cast<char>(unit - kFirstCarriedByte + 0x80));
         } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
             if (strict) return false;
             if (replaced != nullptr) *replaced = true;
@@ -314,6 +324,32 @@ bool WideFlagsValid(UINT codePage, DWORD flags) {
 }
 
 } // namespace
+
+std::u16string SystemBytesToUtf16(std::string_view bytes) {
+    std::u16string out;
+    auto data = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t at = 0; at < bytes.size();) {
+        char32_t character = data[at];
+        bool valid = data[at] < 0x80;
+        size_t taken = valid ? 1 : DecodeUtf8(data + at, bytes.size() - at, &character, &valid);
+        if (valid) {
+            AppendUtf16(&out, character);
+            at += taken;
+        } else { // one byte at a time: the next may start a valid sequence
+            out.push_back(static_cast<char16_t>(kFirstCarriedByte + (data[at] - 0x80)));
+            at += 1;
+        }
+    }
+    return out;
+}
+
+std::string Utf16ToSystemBytes(std::u16string_view text, bool* exact) {
+    std::string out;
+    bool replaced = false;
+    Utf16ToUtf8Into(text, false, &out, &replaced, true);
+    if (exact != nullptr) *exact = !replaced;
+    return out;
+}
 
 std::string Utf16ToUtf8(std::u16string_view text) {
     std::string out;

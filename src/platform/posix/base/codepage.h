@@ -69,4 +69,12 @@ inline size_t EncodeUtf16(char32_t c, char16_t* out) {
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
 
+// The system's own byte strings (environment values, file names) as UTF-16 and back, so that a
+// name survives the round trip whatever its bytes: they are read as UTF-8, and each byte
+// 0x80..0xFF that is not part of a valid UTF-8 sequence is carried as the lone low surrogate
+// U+DC80..U+DCFF (which no valid UTF-8 gives) and turned back into that byte. Any other lone
+// surrogate has no byte string: it becomes U+FFFD, and *exact (where given) is set to false.
+std::u16string SystemBytesToUtf16(std::string_view bytes);
+std::string Utf16ToSystemBytes(std::u16string_view text, bool* exact = nullptr);
+
 } // namespace posix

@@ -1,6 +1,8 @@
 // Win32 file names to POSIX paths: UTF-16 to UTF-8, '\' to '/'. Nothing else is changed:
 // no drive letters, no folding of case (names are case-sensitive, as the file system is), no
-// trimming of trailing dots or spaces. A lone surrogate becomes U+FFFD.
+// trimming of trailing dots or spaces. A lone surrogate that carries a byte of a name read from
+// the system (an environment value, a directory entry) is that byte again; any other lone
+// surrogate names no file (ERROR_INVALID_NAME), rather than the one whose name holds U+FFFD.
 #include "internal/file_names.h"
 
 #include "platform/posix/base/codepage.h"
@@ -14,7 +16,9 @@ namespace posix {
 bool PosixPath(LPCWSTR name, std::string* path) {
     if (name == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
     if (*name == 0) return FailWith(ERROR_PATH_NOT_FOUND);
-    *path = Utf16ToUtf8(std::u16string_view(name));
+    bool exact = true;
+    *path = Utf16ToSystemBytes(std::u16string_view(name), &exact);
+    if (!exact) return FailWith(ERROR_INVALID_NAME);
     std::replace(path->begin(), path->end(), '\\', '/');
     return true;
 }

@@ -66,7 +66,7 @@ bool NameMatches(std::string_view pattern, std::string_view name) {
 bool Describe(const std::string& folder, const std::string& name, FoundEntry* entry) {
     std::string path = folder == "/" ? "/" + name : folder + "/" + name;
     struct stat st {};
-    std::u16string wide = Utf8ToUtf16(name);
+    std::u16string wide = SystemBytesToUtf16(name); // the name given back finds it again
     if (wide.size() >= MAX_PATH || !StatPath(path, &st)) return false;
     entry->name = name;
     entry->data = WIN32_FIND_DATAW{};

@@ -55,9 +55,10 @@ bool TlsKey(DWORD index, pthread_key_t* key) {
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Environment variables: names and values are UTF-8 in the process environment; invalid UTF-8
-// in a value becomes U+FFFD, as MultiByteToWideChar(CP_UTF8) does. An unset LOCALAPPDATA reads
-// as the per-user data folder.
+// Environment variables: names and values are UTF-8 in the process environment. A value's bytes
+// that are not UTF-8 are carried as lone surrogates (SystemBytesToUtf16), so that a file name
+// made from the value names the same bytes again; never another file whose name is U+FFFD. An
+// unset LOCALAPPDATA reads as the per-user data folder.
 // ---------------------------------------------------------------------------------------------
 
 DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize) {
@@ -68,7 +69,7 @@ DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSiz
         SetLastError(ERROR_ENVVAR_NOT_FOUND);
         return 0;
     }
-    std::u16string text = posix::Utf8ToUtf16(value);
+    std::u16string text = posix::SystemBytesToUtf16(value);
     DWORD length = static_cast<DWORD>(text.size());
     if (lpBuffer == nullptr || nSize <= length) return length + 1; // room needed, terminator too
     std::memcpy(lpBuffer, text.data(), text.size() * sizeof(WCHAR));
@@ -85,7 +86,7 @@ BOOL WINAPI SetEnvironmentVariableW(LPCWSTR lpName, LPCWSTR lpValue) {
     }
     int result = lpValue == nullptr
                      ? unsetenv(name.c_str())
-                     : setenv(name.c_str(), posix::Utf16ToUtf8(TextOf(lpValue)).c_str(), 1);
+                     : setenv(name.c_str(), posix::Utf16ToSystemBytes(TextOf(lpValue)).c_str(), 1);
     if (result != 0) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
