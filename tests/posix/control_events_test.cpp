@@ -1,11 +1,15 @@
 // Signals as console control events: the handlers run on a thread of their own, the last one
 // added first, until one returns TRUE; Ctrl+C that no handler takes ends the process, and a
-// close or shut-down event ends it whatever the handlers answer.
+// close or shut-down event ends it whatever the handlers answer. Every other signal that ends a
+// process still does.
+#include "platform/posix/testing/fault_injection.h"
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -96,4 +100,55 @@ TEST(ControlEvents, CtrlCCanBeIgnoredAltogether) {
     EXPECT_EQ(calls.load(), 1);
     SetConsoleCtrlHandler(nullptr, FALSE);
     SetConsoleCtrlHandler(Takes, FALSE);
+}
+
+// Every other signal whose default action ends the process still ends it by that signal (so
+// that whoever waits for the process sees which), once the terminal has been put back.
+TEST(ControlEventsDeathTest, EverySignalThatEndsTheProcessStillEndsItBySignal) {
+    const int endingSignals[] = {SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,  SIGVTALRM,
+                                 SIGPROF, SIGPIPE, SIGSYS,  SIGTRAP, SIGRTMIN, SIGRTMAX};
+    for (int signal : endingSignals) {
+        EXPECT_EXIT(
+            {
+                SetConsoleCtrlHandler(Takes, TRUE);
+                RaiseAndWait(signal);
+            },
+            testing::KilledBySignal(signal), "")
+            << strsignal(signal);
+    }
+}
+
+// A signal the process was started with ignored stays ignored.
+TEST(ControlEventsDeathTest, ASignalIgnoredFromTheStartStaysIgnored) {
+    EXPECT_EXIT(
+        {
+            signal(SIGUSR1, SIG_IGN);
+            SetConsoleCtrlHandler(Takes, TRUE);
+            raise(SIGUSR1);
+            _exit(3);
+        },
+        testing::ExitedWithCode(3), "");
+}
+
+// Without the control-event thread (no thread could be had) no handler is asked: Ctrl+C and
+// Ctrl+Break are lost, even where no handler would take them, and a close or shut-down still
+// ends the process with its usual exit code.
+TEST(ControlEventsDeathTest, WithoutTheControlThreadCtrlCIsLostAndCloseStillEndsTheProcess) {
+    EXPECT_EXIT(
+        {
+            posix::faults::Arm({1, EAGAIN, true, posix::faults::StartThread});
+            SetConsoleCtrlHandler(Declines, TRUE);
+            raise(SIGINT);
+            raise(SIGQUIT);
+            if (!posix::faults::Fired() || calls.load() != 0) _exit(1);
+            RaiseAndWait(SIGTERM);
+        },
+        testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(
+        {
+            posix::faults::Arm({1, EAGAIN, true, posix::faults::StartThread});
+            SetConsoleCtrlHandler(Takes, TRUE);
+            RaiseAndWait(SIGHUP);
+        },
+        testing::ExitedWithCode(255), "");
 }

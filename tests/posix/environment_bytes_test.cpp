@@ -1,36 +1,120 @@
-// What the environment and the message box make of bytes the POSIX side holds: environment
-// values are UTF-8, broken UTF-8 becomes U+FFFD; a message box is a line on standard error.
+// What the environment, the file names and the message box make of bytes the POSIX side holds:
+// environment values are UTF-8, and their bytes that are not UTF-8 travel as lone surrogates
+// that a file name turns back into the same bytes; a message box is a line on standard error.
 #include "platform/win32.h"
+
+#include "unit/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
-TEST(EnvironmentBytes, ValuesAreReadAsUtf8WithBrokenBytesReplaced) {
+namespace {
+
+// The value of CALLTRIM_BYTES as GetEnvironmentVariableW gives it.
+std::u16string ValueOf(const char* bytes) {
+    EXPECT_EQ(setenv("CALLTRIM_BYTES", bytes, 1), 0);
+    WCHAR buffer[1024] = {};
+    DWORD length = GetEnvironmentVariableW(u"CALLTRIM_BYTES", buffer, 1024);
+    EXPECT_EQ(length, std::u16string(buffer).size());
+    return buffer;
+}
+
+} // namespace
+
+// Each byte that is not part of a valid UTF-8 sequence becomes the lone surrogate U+DC80..U+DCFF
+// for it (never U+FFFD, which names another folder), and setting the value back stores the same
+// bytes. A valid character whose low surrogate lies in that range stays a surrogate pair.
+TEST(EnvironmentBytes, ValuesAreUtf8AndBytesThatAreNotSurviveTheRoundTrip) {
     const struct {
         const char* bytes;
         std::u16string text;
     } cases[] = {
         {"/home/k1abc/.local", u"/home/k1abc/.local"},
         {"\xc3\x85se", u"\u00c5se"},
+        {"caf\xe9", u"caf\xdce9"},
         {"a\xff"
          "b",
-         u"a\ufffdb"},
-        {"\xe2\x82", u"\ufffd"},
+         u"a\xdcff"
+         "b"},
+        {"\xe2\x82", u"\xdce2\xdc82"},                   // a sequence cut short
+        {"\xe2\x82\xc3\xa9", u"\xdce2\xdc82\u00e9"},     // cut short, then a valid one
+        {"\xed\xa0\x80", u"\xdced\xdca0\xdc80"},         // a surrogate encoded as UTF-8
+        {"\xc0\xaf", u"\xdcc0\xdcaf"},                   // an overlong form
+        {"\xef\xbf\xbd", u"\ufffd"},                     // U+FFFD itself
+        {"\xf0\x90\x82\x80", u"\xd800\xdc80"},           // U+10080
+        {"\xf0\x90\x82\x80\x80", u"\xd800\xdc80\xdc80"}, // U+10080, then a stray 0x80
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
-        ASSERT_EQ(setenv("CALLTRIM_BYTES", c.bytes, 1), 0);
-        WCHAR buffer[64] = {};
-        EXPECT_EQ(GetEnvironmentVariableW(u"CALLTRIM_BYTES", buffer, 64), c.text.size());
-        EXPECT_EQ(std::u16string(buffer), c.text);
+        EXPECT_EQ(ValueOf(c.bytes), c.text);
+        ASSERT_TRUE(SetEnvironmentVariableW(u"CALLTRIM_BYTES_BACK", c.text.c_str()));
+        EXPECT_STREQ(getenv("CALLTRIM_BYTES_BACK"), c.bytes);
     }
 }
 
 TEST(EnvironmentBytes, ValuesSetAreStoredAsUtf8) {
     ASSERT_TRUE(SetEnvironmentVariableW(u"CALLTRIM_BYTES", u"\u00c5se\u20ac"));
     EXPECT_STREQ(getenv("CALLTRIM_BYTES"), "\xc3\x85se\xe2\x82\xac");
+}
+
+class NameBytes : public TempFolderTest {};
+
+// A folder whose name is not UTF-8 is the folder that a name made from the environment value
+// opens, and the one a directory search names; the folder whose name holds U+FFFD, where the
+// bytes used to lead, is left alone.
+TEST_F(NameBytes, AFolderNamedByAValueThatIsNotUtf8IsThatFolderAndNoOther) {
+    namespace fs = std::filesystem;
+    const std::string own = Folder.string() + "/caf\xe9";
+    const std::string namesake = Folder.string() + "/caf\xef\xbf\xbd";
+    fs::create_directories(own);
+    fs::create_directories(namesake);
+    std::ofstream(own + "/ALL.TXT") << "own";
+    std::ofstream(namesake + "/ALL.TXT") << "namesake";
+    std::u16string folder = ValueOf(own.c_str());
+
+    HANDLE file = CreateFileW((folder + u"\\ALL.TXT").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char bytes[16] = {};
+    DWORD count = 0;
+    EXPECT_TRUE(ReadFile(file, bytes, sizeof bytes, &count, nullptr));
+    EXPECT_EQ(std::string(bytes, count), "own");
+    CloseHandle(file);
+
+    WIN32_FIND_DATAW found = {};
+    std::u16string pattern = folder.substr(0, folder.size() - 4) + u"caf*";
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    std::u16string names;
+    do {
+        names += std::u16string(found.cFileName) + u"|";
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    EXPECT_EQ(names, u"caf\xdce9|caf\ufffd|");
+
+    EXPECT_TRUE(DeleteFileW((folder + u"\\ALL.TXT").c_str()));
+    EXPECT_FALSE(fs::exists(own + "/ALL.TXT"));
+    EXPECT_TRUE(fs::exists(namesake + "/ALL.TXT"));
+}
+
+// A lone surrogate that carries no byte has no file name: the call fails rather than name the
+// file whose name holds U+FFFD.
+TEST_F(NameBytes, ALoneSurrogateThatCarriesNoByteNamesNoFile) {
+    std::ofstream(Folder / "a\xef\xbf\xbd") << "namesake";
+    for (std::u16string leaf : {u"a\xd800", u"a\xdc00", u"a\xdd00"}) {
+        std::u16string name = Folder.u16string() + u"\\" + leaf;
+        SetLastError(0);
+        HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_EQ(file, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+        EXPECT_FALSE(DeleteFileW(name.c_str()));
+    }
+    EXPECT_TRUE(std::filesystem::exists(Folder / "a\xef\xbf\xbd"));
 }
 
 TEST(MessageBox, TheTextGoesToStandardErrorAndCountsAsOk) {

@@ -110,6 +110,32 @@ TEST_F(ReadAhead, AFailedReadIsReportedWhereItsWindowIsNeeded) {
     EXPECT_TRUE(read == Bytes) << "bytes differ, " << read.size() << " read";
 }
 
+// No thread can be had for the read-ahead (the first start fails, or every start does): the
+// file is read all the same, window by window on the reading thread, and nothing is lost.
+TEST_F(ReadAhead, WithoutAThreadTheFileIsReadWhole) {
+    for (bool everyStart : {false, true}) {
+        SCOPED_TRACE(everyStart ? "every start fails" : "the first start fails");
+        HANDLE handle = Open(GENERIC_READ);
+        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+        faults::Arm({1, EAGAIN, everyStart, faults::StartThread});
+        std::string read;
+        for (;;) {
+            char block[128];
+            DWORD count = 0;
+            ASSERT_TRUE(ReadFile(handle, block, sizeof block, &count, nullptr));
+            if (count == 0) break;
+            read.append(block, count);
+        }
+        CloseHandle(handle);
+        faults::Disarm();
+        EXPECT_TRUE(faults::Fired());
+        // A start is tried after each whole window while there is no thread: after the first
+        // and the second (which then starts), or after each of the three.
+        EXPECT_EQ(faults::CountedCalls(), everyStart ? 3u : 2u);
+        EXPECT_TRUE(read == Bytes) << "bytes differ, " << read.size() << " read";
+    }
+}
+
 // Closing the file while its next window is being read, and reading a file again from the
 // start, leave nothing behind that a later open could see.
 TEST_F(ReadAhead, ClosingWhileTheNextWindowIsReadIsClean) {
