@@ -734,6 +734,91 @@ TEST_P(NativeWholeRun, ShutDownOrCloseWhileLinesPourInAndTheWindowResizesGivesTh
     }
 }
 
+// The run started through the shell, which first runs `setUp` (a limit, a redirection) and then
+// replaces itself by the program, so that the program keeps the shell's process.
+ProgramRun ThroughShell(ProgramRun run, const std::string& setUp) {
+    std::vector<std::string> arguments = {"-c", setUp + "; exec \"$0\" \"$@\"", run.Program};
+    arguments.insert(arguments.end(), run.Arguments.begin(), run.Arguments.end());
+    run.Program = "/bin/sh";
+    run.Arguments = arguments;
+    return run;
+}
+
+// Natively only (Wine turns none of these signals into anything the program sees). Every signal
+// whose default action ends a process first gives the terminal back (its settings, the cursor,
+// the title it had), then ends the process as that signal does, so that the shell sees the
+// signal. The log stays as it was. A signal the program raises itself by writing past the file
+// size limit (ulimit -f) while it flushes the copy does the same.
+TEST_P(NativeWholeRun, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst) {
+    const std::string ShellTitle = "w2xyz@shack: ~";
+    std::vector<std::string> longLog; // a copy of about 32 KiB, beyond a file size limit of 8 KiB
+    for (int line = 0; line < 500; ++line)
+        longLog.push_back(EveningLog[static_cast<size_t>(1 + line % 2)]);
+    const struct {
+        const char* way;
+        int signal;
+        bool sizeLimit; // raised by the program's own write; otherwise sent at "Press Any Key"
+    } cases[] = {
+        {"SIGXFSZ from the file size limit", SIGXFSZ, true},
+        {"SIGXFSZ", SIGXFSZ, false},
+        {"SIGXCPU", SIGXCPU, false},
+        {"SIGUSR1", SIGUSR1, false},
+        {"SIGUSR2", SIGUSR2, false},
+        {"SIGALRM", SIGALRM, false},
+        {"SIGVTALRM", SIGVTALRM, false},
+        {"SIGPROF", SIGPROF, false},
+        {"SIGPIPE", SIGPIPE, false},
+        {"SIGRTMIN", SIGRTMIN, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        const std::string log = WithCrLf(c.sizeLimit ? longLog : EveningLog);
+        WriteFile("ALL.TXT", log);
+        std::error_code ignored;
+        fs::remove(PathOf("ALL.TMP"), ignored);
+        ProgramRun run = c.sizeLimit ? ThroughShell(Run(), "ulimit -f 16") : Run();
+        run.ShownBefore = "\x1b]0;" + ShellTitle + "\x07";
+        PtySession session;
+        ASSERT_TRUE(session.Start(run)) << session.Error();
+        TypeCallSign(session, "k1abc", "k1abc");
+        if (c.sizeLimit) {
+            session.Type("y");
+        } else {
+            session.Type("n");
+            ASSERT_TRUE(session.WaitForText("Press Any Key")) << session.Dump();
+            ASSERT_TRUE(session.WaitUntil([&] { return session.TitlePushes() == 1; }));
+            kill(session.Pid(), c.signal);
+        }
+        EXPECT_EQ(session.WaitForExit(), 128 + c.signal) << session.Dump();
+        ExpectTerminalGivenBack(session);
+        EXPECT_EQ(session.Title(), ShellTitle);
+        EXPECT_EQ(session.TitlePushes(), 1);
+        EXPECT_EQ(session.TitlePops(), 1);
+        EXPECT_TRUE(ReadFile("ALL.TXT") == log) << "ALL.TXT changed";
+    }
+}
+
+// With standard input redirected the keys still come from the terminal, but its signal keys
+// stay on (the program can switch off only the input mode of a console standard input): Ctrl+C
+// is then a control event, which the program ignores, and never a key. Ctrl+C at the question
+// answers nothing; the Y typed after it does.
+TEST_P(NativeWholeRun, WithStandardInputRedirectedCtrlCIsIgnoredRatherThanAnAnswer) {
+    WriteFile("ALL.TXT", WithCrLf(EveningLog));
+    PtySession session;
+    ASSERT_TRUE(session.Start(ThroughShell(Run(), "exec </dev/null"))) << session.Error();
+    ASSERT_NO_FATAL_FAILURE(WaitForPrompt(session));
+    EXPECT_TRUE(session.CurrentSettings().c_lflag & ISIG);
+    session.Type("k1abc");
+    ASSERT_TRUE(session.WaitForRow(0, CallSignPrompt + "k1abc")) << session.Dump();
+    session.Type("\r");
+    ASSERT_TRUE(session.WaitForRow(1, ReplaceQuestion)) << session.Dump();
+    session.Type("\x03");
+    session.Type("y");
+    EXPECT_EQ(session.WaitForExit(), 0) << session.Dump();
+    EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(EveningLinesForK1ABC));
+    ExpectTerminalGivenBack(session);
+}
+
 INSTANTIATE_TEST_SUITE_P(Program, WholeRun, testing::ValuesIn(BuiltTargets()), TestNameOf);
 INSTANTIATE_TEST_SUITE_P(Program, NativeWholeRun, testing::Values(Target::Native), TestNameOf);
 
