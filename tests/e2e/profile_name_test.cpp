@@ -167,6 +167,41 @@ TEST_P(NativeProfileRun, AFolderNameTheCodePageCannotHoldLeadsToNoFileAtAll) {
               (std::set<fs::path>{own / "WSJT-X" / "ALL.TXT", namesake / "WSJT-X" / "ALL.TXT"}));
 }
 
+// A LOCALAPPDATA whose bytes are not UTF-8 ("caf" and the Latin-1 byte for "é"), in a UTF-8
+// locale and in LANG=C. Its bytes reach the program as lone surrogates, which no code page holds:
+// the program touches no file, and least of all those of the folder whose name is the UTF-8 for
+// U+FFFD in that byte's place, which a replaced character would have named.
+TEST_P(NativeProfileRun, AFolderNameThatIsNotUtf8LeadsToNoFileAtAll) {
+    const fs::path own = scratch_ / "caf\xe9";
+    const fs::path namesake = scratch_ / "caf\xef\xbf\xbd";
+    for (const char* locale : {"C.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        Write(own / "WSJT-X" / "ALL.TXT", Log);
+        Write(namesake / "WSJT-X" / "ALL.TXT", Log);
+        TargetRun target = RunOn(Target::Native, own);
+        for (std::string& variable : target.Run.Environment) {
+            if (variable.rfind("LANG=", 0) == 0) variable = std::string("LANG=") + locale;
+            if (variable.rfind("LC_ALL=", 0) == 0) variable = std::string("LC_ALL=") + locale;
+        }
+        PtySession session;
+        ASSERT_TRUE(session.Start(target.Run)) << session.Error();
+
+        Answer(session, "y");
+        ASSERT_TRUE(session.WaitForText("Press Any Key")) << session.Dump();
+        EXPECT_EQ(session.Rows(), Screen({}, scratch_.string() + "/caf?\\WSJT-X\\ALL.TMP"));
+        session.Type("x");
+        EXPECT_EQ(session.WaitForExit(), 0);
+
+        EXPECT_EQ(Bytes(own / "WSJT-X" / "ALL.TXT"), Log);
+        EXPECT_EQ(Bytes(namesake / "WSJT-X" / "ALL.TXT"), Log);
+        std::set<fs::path> files;
+        for (const auto& entry : fs::recursive_directory_iterator(scratch_))
+            if (!entry.is_directory()) files.insert(entry.path());
+        EXPECT_EQ(files, (std::set<fs::path>{own / "WSJT-X" / "ALL.TXT",
+                                             namesake / "WSJT-X" / "ALL.TXT"}));
+    }
+}
+
 // =============================================================================================
 // Under Wine, in a prefix made for a user whose name code page 1252 lacks a letter of
 // =============================================================================================
