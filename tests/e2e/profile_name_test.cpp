@@ -137,45 +137,13 @@ class ProfileRun : public testing::TestWithParam<Target> {
 // Natively, code page 1252 and no short names
 // =============================================================================================
 
-class NativeProfileRun : public ProfileRun {};
-
-TEST_P(NativeProfileRun, AFolderNameTheCodePageCannotHoldLeadsToNoFileAtAll) {
-    const fs::path own = scratch_ / fs::path(u"\u0141ukasz");
-    const fs::path namesake = scratch_ / "Lukasz";
-    Write(own / "WSJT-X" / "ALL.TXT", Log);
-    Write(namesake / "WSJT-X" / "ALL.TXT", Log);
-    TargetRun target = RunOn(Target::Native, own);
-    for (std::string& variable : target.Run.Environment) {
-        if (variable.rfind("LANG=", 0) == 0) variable = "LANG=C";
-        if (variable.rfind("LC_ALL=", 0) == 0) variable = "LC_ALL=C";
-    }
-    PtySession session;
-    ASSERT_TRUE(session.Start(target.Run)) << session.Error();
-
-    Answer(session, "y");
-    ASSERT_TRUE(session.WaitForText("Press Any Key")) << session.Dump();
-    EXPECT_EQ(session.Rows(), Screen({}, scratch_.string() + "/?ukasz\\WSJT-X\\ALL.TMP"));
-    session.Type("x");
-    EXPECT_EQ(session.WaitForExit(), 0);
-
-    EXPECT_EQ(Bytes(own / "WSJT-X" / "ALL.TXT"), Log);
-    EXPECT_EQ(Bytes(namesake / "WSJT-X" / "ALL.TXT"), Log);
-    std::set<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(scratch_))
-        if (!entry.is_directory()) files.insert(entry.path());
-    EXPECT_EQ(files,
-              (std::set<fs::path>{own / "WSJT-X" / "ALL.TXT", namesake / "WSJT-X" / "ALL.TXT"}));
-}
-
-// A LOCALAPPDATA whose bytes are not UTF-8 ("caf" and the Latin-1 byte for "é"), in a UTF-8
-// locale and in LANG=C. Its bytes reach the program as lone surrogates, which no code page holds:
-// the program touches no file, and least of all those of the folder whose name is the UTF-8 for
-// U+FFFD in that byte's place, which a replaced character would have named.
-TEST_P(NativeProfileRun, AFolderNameThatIsNotUtf8LeadsToNoFileAtAll) {
-    const fs::path own = scratch_ / "caf\xe9";
-    const fs::path namesake = scratch_ / "caf\xef\xbf\xbd";
-    for (const char* locale : {"C.UTF-8", "C"}) {
-        SCOPED_TRACE(locale);
+class NativeProfileRun : public ProfileRun {
+  protected:
+    // A run in the locale given with LOCALAPPDATA naming `own`, beside a folder `namesake` that
+    // a replaced or best-fit spelling of its name would be, each holding the log: the answer Y
+    // ends by showing the copy in `shown` and waiting for a key, and no file is touched.
+    void ExpectNoFileTouched(const fs::path& own, const fs::path& namesake, const char* locale,
+                             const std::string& shown) {
         Write(own / "WSJT-X" / "ALL.TXT", Log);
         Write(namesake / "WSJT-X" / "ALL.TXT", Log);
         TargetRun target = RunOn(Target::Native, own);
@@ -188,7 +156,7 @@ TEST_P(NativeProfileRun, AFolderNameThatIsNotUtf8LeadsToNoFileAtAll) {
 
         Answer(session, "y");
         ASSERT_TRUE(session.WaitForText("Press Any Key")) << session.Dump();
-        EXPECT_EQ(session.Rows(), Screen({}, scratch_.string() + "/caf?\\WSJT-X\\ALL.TMP"));
+        EXPECT_EQ(session.Rows(), Screen({}, shown));
         session.Type("x");
         EXPECT_EQ(session.WaitForExit(), 0);
 
@@ -199,6 +167,23 @@ TEST_P(NativeProfileRun, AFolderNameThatIsNotUtf8LeadsToNoFileAtAll) {
             if (!entry.is_directory()) files.insert(entry.path());
         EXPECT_EQ(files, (std::set<fs::path>{own / "WSJT-X" / "ALL.TXT",
                                              namesake / "WSJT-X" / "ALL.TXT"}));
+    }
+};
+
+TEST_P(NativeProfileRun, AFolderNameTheCodePageCannotHoldLeadsToNoFileAtAll) {
+    ExpectNoFileTouched(scratch_ / fs::path(u"\u0141ukasz"), scratch_ / "Lukasz", "C",
+                        scratch_.string() + "/?ukasz\\WSJT-X\\ALL.TMP");
+}
+
+// A LOCALAPPDATA whose bytes are not UTF-8 ("caf" and the Latin-1 byte for "é"), in a UTF-8
+// locale and in LANG=C. Its bytes reach the program as lone surrogates, which no code page holds:
+// the program touches no file, and least of all those of the folder whose name is the UTF-8 for
+// U+FFFD in that byte's place, which a replaced character would have named.
+TEST_P(NativeProfileRun, AFolderNameThatIsNotUtf8LeadsToNoFileAtAll) {
+    for (const char* locale : {"C.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        ExpectNoFileTouched(scratch_ / "caf\xe9", scratch_ / "caf\xef\xbf\xbd", locale,
+                            scratch_.string() + "/caf?\\WSJT-X\\ALL.TMP");
     }
 }
 
