@@ -751,7 +751,9 @@ ProgramRun ThroughShell(ProgramRun run, const std::string& setUp) {
 // size limit (ulimit -f) while it flushes the copy does the same.
 TEST_P(NativeWholeRun, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst) {
     const std::string ShellTitle = "w2xyz@shack: ~";
-    std::vector<std::string> longLog; // a copy of about 32 KiB, beyond a file size limit of 8 KiB
+    // A copy of about 32 KiB, beyond the limit of ulimit -f 16 (8 KiB in the 512-byte blocks of
+    // dash, 16 KiB in the 1 KiB blocks of bash).
+    std::vector<std::string> longLog;
     for (int line = 0; line < 500; ++line)
         longLog.push_back(EveningLog[static_cast<size_t>(1 + line % 2)]);
     const struct {
