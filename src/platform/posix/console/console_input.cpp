@@ -327,7 +327,7 @@ BOOL SetInputMode(HANDLE handle, DWORD mode) {
     InputBuffer& input = Input();
     std::lock_guard<std::mutex> guard(input.lock);
     if (!ApplyMode(mode)) {
-        ApplyMode(input.mode);
+        (void)ApplyMode(input.mode); // back to the mode in force
         return Fail(ERROR_GEN_FAILURE);
     }
     input.mode = mode;
