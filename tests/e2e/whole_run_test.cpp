@@ -821,6 +821,23 @@ TEST_P(NativeWholeRun, WithStandardInputRedirectedCtrlCIsIgnoredRatherThanAnAnsw
     ExpectTerminalGivenBack(session);
 }
 
+// Natively only (a POSIX session). Started in a session of its own (setsid), the program has no
+// controlling terminal, but its standard handles are the terminal: the keys come from that
+// terminal, so the questions can be answered.
+TEST_P(NativeWholeRun, WithoutAControllingTerminalTheKeysComeFromTheStandardHandlesTerminal) {
+    WriteFile("ALL.TXT", WithCrLf(EveningLog));
+    ProgramRun run = Run();
+    run.Arguments.insert(run.Arguments.begin(), {"--wait", run.Program});
+    run.Program = "/usr/bin/setsid";
+    PtySession session;
+    ASSERT_TRUE(session.Start(run)) << session.Error();
+    TypeCallSign(session, "k1abc", "k1abc");
+    session.Type("y");
+    EXPECT_EQ(session.WaitForExit(), 0) << session.Dump();
+    EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(EveningLinesForK1ABC));
+    ExpectTerminalGivenBack(session);
+}
+
 INSTANTIATE_TEST_SUITE_P(Program, WholeRun, testing::ValuesIn(BuiltTargets()), TestNameOf);
 INSTANTIATE_TEST_SUITE_P(Program, NativeWholeRun, testing::Values(Target::Native), TestNameOf);
 

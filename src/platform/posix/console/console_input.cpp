@@ -1,16 +1,17 @@
 // The console input buffer: one process-wide queue of INPUT_RECORDs, fed by the terminal's
 // bytes (through the key decoder) and by WriteConsoleInputW.
 //
-// "CONIN$" is /dev/tty when the process has a terminal. While at least one such handle is
-// open, the terminal is in non-canonical, no-echo mode without flow control (Ctrl+S and Ctrl+Q
-// are keys), without the suspend key (Ctrl+Z is a key, as on Windows) and without CR/LF
-// translation; signal keys (Ctrl+C -> SIGINT, Ctrl+\ -> SIGQUIT) stay on while the input mode has
+// "CONIN$" is /dev/tty when the process has a terminal (without a controlling terminal, the
+// terminal of a standard descriptor). While at least one such handle is open, the terminal is
+// in non-canonical, no-echo mode without flow control (Ctrl+S and Ctrl+Q are keys), without
+// the suspend key (Ctrl+Z is a key, as on Windows) and without CR/LF translation; signal keys
+// (Ctrl+C -> SIGINT, Ctrl+\ -> SIGQUIT) stay on while the input mode has
 // ENABLE_PROCESSED_INPUT, so SetConsoleMode(input, 0) makes Ctrl+C the byte 3. The settings it
 // had are saved at the first open and put back at the last close and on every way out of the
 // process (RestoreTerminalInput). A terminal whose settings cannot be read or set is no
-// keyboard: its keys would come a line at a time, with Enter as LF, and a prompt could never be
-// answered. Without a terminal, a console made by AllocConsole has the same queue with nothing
-// feeding it but WriteConsoleInputW.
+// keyboard: its keys would come a line at a time, with Enter as LF, and a prompt could never
+// be answered. Without a terminal, a console made by AllocConsole has the same queue with
+// nothing feeding it but WriteConsoleInputW.
 //
 // The queue is filled when it is looked at: PeekConsoleInputW and friends first draw the
 // screen (FlushTerminalOutput), then read what the terminal has sent without waiting, decode
@@ -131,14 +132,29 @@ void InstallContinueHandler() {
 
 enum class Terminal { Taken, None, Unusable };
 
-// Opens /dev/tty for the first user and switches it. None when the process has no terminal;
-// Unusable when its settings cannot be read or set.
+// The process's terminal: its controlling terminal, else (a process started in a session of its
+// own, as by setsid) the terminal behind a standard descriptor, whose keys would otherwise
+// never reach it. -1 when there is none.
+int OpenTerminal() {
+    constexpr int kFlags = O_RDWR | O_NOCTTY | O_CLOEXEC;
+    int fd = sys.open("/dev/tty", kFlags, 0);
+    for (int standard : {0, 2, 1}) {
+        if (fd >= 0) return fd;
+        char name[256];
+        if (sys.isatty(standard) == 1 && ttyname_r(standard, name, sizeof name) == 0)
+            fd = sys.open(name, kFlags, 0);
+    }
+    return fd;
+}
+
+// Opens the terminal for the first user and switches it. None when the process has no
+// terminal; Unusable when its settings cannot be read or set.
 Terminal TakeTerminal(InputBuffer& input) {
     if (input.terminalUsers > 0) {
         input.terminalUsers++;
         return Terminal::Taken;
     }
-    int fd = sys.open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC, 0);
+    int fd = OpenTerminal();
     if (fd < 0) return Terminal::None;
     if (sys.tcgetattr(fd, &savedSettings) != 0) {
         sys.close(fd);
