@@ -26,13 +26,14 @@ struct FakeTerminal {
     int writeEnd = -1;
     HANDLE buffer = nullptr;
 
-    FakeTerminal(SHORT rows, SHORT columns) {
+    // A terminal that takes UTF-8, or (`utf8` false) one of 8-bit characters.
+    FakeTerminal(SHORT rows, SHORT columns, bool utf8 = true) {
         int fds[2];
         EXPECT_EQ(pipe(fds), 0);
         readEnd = fds[0];
         writeEnd = fds[1];
         fcntl(readEnd, F_SETFL, O_NONBLOCK);
-        buffer = posix::AttachRendererForTest(writeEnd, rows, columns);
+        buffer = posix::AttachRendererForTest(writeEnd, rows, columns, utf8);
     }
     ~FakeTerminal() {
         close(readEnd);
@@ -178,17 +179,20 @@ TEST(Renderer, NoControlByteOfACellReachesTheTerminal) {
     }
 }
 
-TEST(Renderer, DrawsControlUnitsAsTheConsoleGlyphs) {
+// The program's cells hold the console's glyphs in place of control units; a control unit that
+// is in a cell all the same (written there through the console API) goes out as '?'.
+TEST(Renderer, DrawsAControlUnitThatReachesACellAnywayAsAQuestionMark) {
     struct Case {
         std::u16string units;
         std::string shown;
     };
     const Case cases[] = {
-        {u"A\tB", "A\u25CBB"},
-        {std::u16string(u"A\0B", 3), "A B"},
-        {u"\x1b[2J", "\u2190[2J"},
-        {u"\r\n\a\b", "\u266A\u25D9\u2022\u25D8"},
-        {u"\x7F\x85", "\u2302\uFFFD"},
+        {u"A\tB", "A?B"},
+        {std::u16string(u"A\0B", 3), "A?B"},
+        {u"\x1b[2J", "?[2J"},
+        {u"\r\n\a\b", "????"},
+        {u"\x7F\x85\x9B", "???"},
+        {u"\u2190[2J\u25CB", "\u2190[2J\u25CB"}, // the glyphs the console output layer writes
         {u"a\xD800z", "a\uFFFDz"},
         {u"a\U0001F600z", "a \U0001F600z"}, // a blank in the pair's second cell, then the pair
         {u"e\u0301", "e\u00A0\u0301"},
@@ -200,6 +204,23 @@ TEST(Renderer, DrawsControlUnitsAsTheConsoleGlyphs) {
         WriteRow(terminal.buffer, 1, 0, c.units);
         EXPECT_EQ(Parse(terminal.Frame()).text, c.shown);
     }
+}
+
+// A terminal of 8-bit characters (the locale's character set is not UTF-8) would take bytes of
+// UTF-8 such as 0x9B and 0x9D for controls: it is sent ASCII only, every other character as '?'
+// in its own cell.
+TEST(Renderer, ATerminalThatIsNotUtf8IsSentAsciiOnly) {
+    FakeTerminal terminal(3, 40, false);
+    terminal.Frame();
+    WriteRow(terminal.buffer, 1, 0, u"caf\u00e9 \u2190[2J \u009b2J \U0001F600 \u00c2\u009d!");
+    std::string frame = terminal.Frame();
+    for (char byte : frame)
+        EXPECT_LT(static_cast<unsigned char>(byte), 0x80) << frame;
+    EXPECT_EQ(Parse(frame).text, "caf? ?[2J ?2J ?? ?"
+                                 "?!");
+    ASSERT_TRUE(SetConsoleTitleW(u"\u00e9t\u00e9 \U0001F600"));
+    for (char byte : terminal.Frame())
+        EXPECT_LT(static_cast<unsigned char>(byte), 0x80);
 }
 
 TEST(Renderer, TheProgramsOneRowScrollIsSentAsAScrollNotARedraw) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,10 +107,10 @@ class RunInTerminal : public testing::Test {
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    // `locale` is the one locale variable set, as "NAME=value".
     std::vector<std::string> Environment(const std::string& locale) {
-        std::vector<std::string> environment = {"LOCALAPPDATA=" + folder.string(),
-                                                "LC_ALL=" + locale, "TERM=xterm",
-                                                "PATH=/usr/bin:/bin"};
+        std::vector<std::string> environment = {"LOCALAPPDATA=" + folder.string(), locale,
+                                                "TERM=xterm", "PATH=/usr/bin:/bin"};
         for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
             if (const char* value = std::getenv(name)) {
                 environment.push_back(std::string(name) + "=" + value);
@@ -120,10 +121,15 @@ class RunInTerminal : public testing::Test {
 };
 
 TEST_F(RunInTerminal, NoLogByteOrTypedKeyReachesTheTerminalAsAControlSequence) {
+    // In a locale whose character set is not UTF-8 the terminal may be one of 8-bit
+    // characters, which takes the bytes 0x80..0x9F for C1 controls: it gets ASCII only.
     const struct {
         const char* locale;
         const char* codePage;
-    } cases[] = {{"C.UTF-8", "UTF-8"}, {"C", "Windows-1252"}};
+        bool asciiOnly;
+    } cases[] = {{"LC_ALL=C.UTF-8", "UTF-8", false},
+                 {"LC_ALL=C", "Windows-1252", true},
+                 {"LANG=C", "Windows-1252", true}};
     std::string log, selected;
     for (const std::string& line : kHostileLines) {
         log += line + "\r\n";
@@ -144,6 +150,16 @@ TEST_F(RunInTerminal, NoLogByteOrTypedKeyReachesTheTerminalAsAControlSequence) {
         EXPECT_TRUE(program.Output().find("0;owned") != std::string::npos) // shown as text
             << program.Output();
         EXPECT_EQ(ForeignOutput(program.Output()), "");
+        if (c.asciiOnly) {
+            const std::string& output = program.Output();
+            size_t eightBit = output.find_first_of(
+                std::string("\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8d\x8e\x8f\x90"
+                            "\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9a\x9b\x9c\x9d\x9e\x9f"));
+            EXPECT_EQ(eightBit, std::string::npos) << "byte 0x80..0x9F at " << eightBit;
+            EXPECT_TRUE(std::all_of(output.begin(), output.end(), [](char byte) {
+                return (byte & 0x80) == 0;
+            })) << "not ASCII only";
+        }
         EXPECT_EQ(FileBytes("ALL.TXT"), log);
         EXPECT_EQ(FileBytes("ALL.TMP"), selected);
         EXPECT_TRUE(SameTerminalSettings(program.CurrentSettings(), program.StartSettings()));
@@ -175,7 +191,7 @@ TEST_F(RunInTerminal, EveryWayOutOfARunPutsTheTerminalSettingsBack) {
         PtySession program;
         std::vector<std::string> command = {ProgramBesideTests("run_tool")};
         if (*c.argument != '\0') command.push_back(c.argument);
-        ASSERT_TRUE(program.Start(CommandRun(command, Environment("C.UTF-8"))));
+        ASSERT_TRUE(program.Start(CommandRun(command, Environment("LC_ALL=C.UTF-8"))));
         ASSERT_TRUE(program.WaitForOutput("Look For: ")) << program.Output();
         ASSERT_FALSE(SameTerminalSettings(program.CurrentSettings(), program.StartSettings()));
         program.Type(c.typed);

@@ -13,10 +13,14 @@
 // scroll at the terminal's bottom row, so the row that leaves the top goes to the terminal's
 // scrollback, and only the new bottom row is drawn.
 //
-// No cell content reaches the terminal as a control code: cell_glyphs.cpp turns control
-// units, lone surrogates and formatting characters into visible glyphs. A surrogate pair (two
-// cells, as on Windows) is sent as one character in its first cell, after a blank has been
-// drawn in its second; the terminal's cursor position is then taken as unknown.
+// No cell content reaches the terminal as a control code. The program's cells already hold the
+// console's glyphs in place of control units; cell_glyphs.cpp is the last guard, which sends a
+// control unit that is there all the same as '?', and lone surrogates and formatting
+// characters as U+FFFD. A surrogate pair (two cells, as on Windows) is sent as one character in
+// its first cell, after a blank has been drawn in its second; the terminal's cursor position is
+// then taken as unknown. In a locale whose character set is not UTF-8 the terminal is sent
+// ASCII only, every other character as '?': a terminal of 8-bit characters would take bytes of
+// UTF-8 (0x9B, 0x9D) for controls.
 //
 // The console's title (SetConsoleTitleW) goes out with the frame after it changed, as the
 // terminal's window and icon title, with its units drawn as cells are drawn, so that a title
@@ -88,6 +92,7 @@ struct Renderer {
     int cursorColumn = -1;
     int attribute = -1;       // the colours last sent; -1 none yet
     int cursorVisible = -1;   // the visibility last sent; -1 none yet
+    bool asciiOnly = false;   // the terminal's character set is not UTF-8
     bool titles = false;      // the terminal knows the title sequences
     bool titlePushed = false; // its own titles are on its title stack
     std::u16string shownTitle;
@@ -227,15 +232,33 @@ bool TerminalShowsTitles() {
 }
 
 // The title's units, each as a cell would show it: no control code, no C1 in UTF-8 form.
+// What the terminal is sent for one unit that takes a cell of its own.
+void AppendGlyph(WCHAR unit) {
+    if (unit >= 0x20 && unit < 0x7F) { // printable ASCII is its own glyph
+        char glyph = static_cast<char>(unit);
+        Append(&glyph, 1);
+    } else if (renderer.asciiOnly) {
+        Append("?", 1);
+    } else {
+        char glyph[kMaxGlyphBytes];
+        Append(glyph, EncodeCellGlyph(unit, glyph));
+    }
+}
+
+// Whether a high and a low surrogate side by side go out as the one character they encode.
+bool SendsAsPair(WCHAR high, WCHAR low) {
+    return !renderer.asciiOnly && IsHighSurrogate(high) && IsLowSurrogate(low);
+}
+
 void AppendTitleText(const std::u16string& title) {
     char glyph[kMaxGlyphBytes];
     for (size_t i = 0; i < title.size(); ++i) {
         WCHAR unit = title[i];
-        if (IsHighSurrogate(unit) && i + 1 < title.size() && IsLowSurrogate(title[i + 1])) {
+        if (i + 1 < title.size() && SendsAsPair(unit, title[i + 1])) {
             Append(glyph, EncodeSurrogatePair(unit, title[i + 1], glyph));
             ++i;
         } else {
-            Append(glyph, EncodeCellGlyph(unit, glyph));
+            AppendGlyph(unit);
         }
     }
 }
@@ -282,7 +305,8 @@ bool IsShown(int row, int column, Cell cell, Shown state) {
 // After a character that a terminal may draw wider or narrower than one column, the cursor's
 // column is not known.
 void AdvanceCursor(WCHAR unit) {
-    if (unit < 0x1100 && renderer.cursorColumn + 1 < renderer.columns) {
+    bool narrow = unit < 0x1100 || renderer.asciiOnly; // '?' is one column
+    if (narrow && renderer.cursorColumn + 1 < renderer.columns) {
         ++renderer.cursorColumn;
     } else {
         renderer.cursorRow = -1;
@@ -292,13 +316,7 @@ void AdvanceCursor(WCHAR unit) {
 void DrawSingle(int row, int column, Cell cell) {
     MoveCursor(row, column);
     SetColours(cell.attribute);
-    if (cell.unit >= 0x20 && cell.unit < 0x7F) { // printable ASCII is its own glyph
-        char glyph = static_cast<char>(cell.unit);
-        Append(&glyph, 1);
-    } else {
-        char glyph[kMaxGlyphBytes];
-        Append(glyph, EncodeCellGlyph(cell.unit, glyph));
-    }
+    AppendGlyph(cell.unit);
     ShownAt(row, column) = {cell.unit, cell.attribute, Shown::Single};
     AdvanceCursor(cell.unit);
 }
@@ -352,7 +370,7 @@ void DrawRow(const ScreenBuffer& buffer, int row) {
         Cell cell = BufferCellAt(buffer, row, column);
         if (IsHighSurrogate(cell.unit) && column + 1 < renderer.columns) {
             Cell next = BufferCellAt(buffer, row, column + 1);
-            if (IsLowSurrogate(next.unit)) {
+            if (SendsAsPair(cell.unit, next.unit)) {
                 if (!IsShown(row, column, cell, Shown::Pair) ||
                     !IsShown(row, column + 1, next, Shown::Pair)) {
                     DrawPair(row, column, cell, next);
@@ -467,9 +485,10 @@ void FitTerminalBuffer(ScreenBuffer& buffer, int rows, int columns) {
 // Entry points
 // ---------------------------------------------------------------------------------------------
 
-ScreenBuffer* AttachTerminal(int fd, int rows, int columns) {
+ScreenBuffer* AttachTerminal(int fd, int rows, int columns, bool utf8) {
     renderer = Renderer();
     renderer.fd = fd;
+    renderer.asciiOnly = !utf8;
     renderer.titles = TerminalShowsTitles();
     TheConsole.title.clear();
     rendererBusy = false;
@@ -488,7 +507,7 @@ ScreenBuffer* AttachTerminal(int fd, int rows, int columns) {
 ScreenBuffer* StartTerminalConsole(int fd) {
     int rows = 25, columns = 80;
     QueryTerminalSize(fd, &rows, &columns);
-    return AttachTerminal(fd, rows, columns);
+    return AttachTerminal(fd, rows, columns, GetACP() == CP_UTF8);
 }
 
 void RequestTerminalRedraw() {

@@ -7,7 +7,8 @@
 namespace posix {
 
 // Makes the terminal on `fd` the console: a screen buffer of the terminal's window size, drawn
-// onto `fd`. Installs the SIGWINCH handler. Returns the buffer, which becomes the active one.
+// onto `fd` in UTF-8 where the ANSI code page is UTF-8, else in ASCII. Installs the SIGWINCH
+// handler. Returns the buffer, which becomes the active one.
 ScreenBuffer* StartTerminalConsole(int fd);
 
 // Re-reads the terminal's size after a SIGWINCH and resizes the terminal's buffer (content kept
@@ -21,8 +22,9 @@ void SyncTerminalSize();
 bool RenderScrollUp(ScreenBuffer& buffer);
 
 // Makes the terminal on `fd`, of the given size, the console: as StartTerminalConsole, with the
-// size given rather than queried (the descriptor may be a pipe).
-ScreenBuffer* AttachTerminal(int fd, int rows, int columns);
+// size given rather than queried (the descriptor may be a pipe), and the terminal's character
+// set given (`utf8` false: it is sent ASCII only) rather than taken from the ANSI code page.
+ScreenBuffer* AttachTerminal(int fd, int rows, int columns, bool utf8);
 
 // Writes the batched frame of the terminal-backed screen buffer to the terminal. Called when
 // the program polls the keyboard, sleeps or exits. Does nothing without a terminal.
