@@ -661,20 +661,30 @@ TEST_P(WholeRun, EveryWayOutOfTheRunPutsTheTerminalsTitleBack) {
             if (c.lastKey != nullptr) session.Type(c.lastKey);
         }
         EXPECT_EQ(session.WaitForExit(), c.exitCode) << session.Dump();
+        // Natively the terminal is brought up to date at most once a frame interval while the
+        // program works: a run that ends at once after the answer Y may be over before its
+        // progress title was ever drawn. A run that then waits for a key shows it.
+        bool waitedForKey = c.lastKey != nullptr || c.signal != 0;
         const std::vector<std::string>& titles = session.TitlesSet();
-        EXPECT_NE(std::find_if(titles.begin(), titles.end(),
-                               [](const std::string& t) { return t.rfind("calltrim: ", 0) == 0; }),
-                  titles.end())
-            << "no progress title was shown";
-        if (c.log == WithCrLf(EveningLog)) {
-            EXPECT_NE(std::find(titles.begin(), titles.end(), LastFigures), titles.end());
+        if (waitedForKey || OnWine()) {
+            EXPECT_NE(
+                std::find_if(titles.begin(), titles.end(),
+                             [](const std::string& t) { return t.rfind("calltrim: ", 0) == 0; }),
+                titles.end())
+                << "no progress title was shown";
+            if (c.log == WithCrLf(EveningLog)) {
+                EXPECT_NE(std::find(titles.begin(), titles.end(), LastFigures), titles.end());
+            }
         }
         if (OnWine()) {
             EXPECT_EQ(session.Title().rfind("calltrim: ", 0), std::string::npos) << session.Title();
         } else {
             EXPECT_EQ(session.Title(), ShellTitle);
-            EXPECT_EQ(session.TitlePushes(), 1);
-            EXPECT_EQ(session.TitlePops(), 1);
+            EXPECT_EQ(session.TitlePushes(), session.TitlePops());
+            EXPECT_LE(session.TitlePushes(), 1);
+            if (waitedForKey) {
+                EXPECT_EQ(session.TitlePushes(), 1);
+            }
         }
     }
 }

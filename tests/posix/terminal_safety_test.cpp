@@ -42,7 +42,7 @@ const std::string kSequenceKeys = "\x1b[A\x1b[B\x1b[1;5C\x1bOP\x1b[15~\x1b[H\x1b
 // The renderer's own sequences, and nothing else that starts with ESC: among them the title
 // stack's push and pop and the program's own progress title.
 const std::regex kRendererSequence(
-    "\x1b(\\[r|\\[H|\\[2J|\\[[0-9]+;[0-9]+H|\\[0(;[0-9]+)*m|D|\\[\\?25[lh]|\\[2[23];0t|"
+    "\x1b(\\[r|\\[H|\\[2J|\\[[0-9]+;[0-9]+H|\\[0(;[0-9]+)*m|\\[\\?25[lh]|\\[2[23];0t|"
     "\\]0;calltrim: [0-9]+% of ALL\\.TXT read, [0-9,]+ lines? kept\x07)");
 
 // The first thing in the output that the renderer does not send: a foreign escape sequence, a
@@ -141,7 +141,7 @@ TEST_F(RunInTerminal, NoLogByteOrTypedKeyReachesTheTerminalAsAControlSequence) {
         PtySession program;
         ASSERT_TRUE(
             program.Start(CommandRun({ProgramBesideTests("run_tool")}, Environment(c.locale))));
-        ASSERT_TRUE(program.WaitForOutput("Look For: ")) << program.Output();
+        ASSERT_TRUE(program.WaitForOutput("Look For:")) << program.Output();
         program.Type(kSequenceKeys + "k1abc\rnx");
         EXPECT_EQ(program.WaitForExit(), 0) << program.Output();
         ASSERT_FALSE(program.TypingFailed());
@@ -167,8 +167,13 @@ TEST_F(RunInTerminal, NoLogByteOrTypedKeyReachesTheTerminalAsAControlSequence) {
 }
 
 TEST_F(RunInTerminal, EveryWayOutOfARunPutsTheTerminalSettingsBack) {
-    const std::string log = "231027_101500 K1ABC W1XYZ FN42\r\n231027_101530 W2AAA W1XYZ -05\r\n";
-    const std::string selected = "231027_101500 K1ABC W1XYZ FN42\r\n";
+    // Long enough that the copy loop outlasts the renderer's frame interval, so that the
+    // progress title reaches the terminal before the run ends.
+    std::string log, selected;
+    for (int pair = 0; pair < 20000; ++pair) {
+        log += "231027_101500 K1ABC W1XYZ FN42\r\n231027_101530 W2AAA W1XYZ -05\r\n";
+        selected += "231027_101500 K1ABC W1XYZ FN42\r\n";
+    }
     const struct {
         const char* name;
         const char* argument; // for run_tool
@@ -192,7 +197,7 @@ TEST_F(RunInTerminal, EveryWayOutOfARunPutsTheTerminalSettingsBack) {
         std::vector<std::string> command = {ProgramBesideTests("run_tool")};
         if (*c.argument != '\0') command.push_back(c.argument);
         ASSERT_TRUE(program.Start(CommandRun(command, Environment("LC_ALL=C.UTF-8"))));
-        ASSERT_TRUE(program.WaitForOutput("Look For: ")) << program.Output();
+        ASSERT_TRUE(program.WaitForOutput("Look For:")) << program.Output();
         ASSERT_FALSE(SameTerminalSettings(program.CurrentSettings(), program.StartSettings()));
         program.Type(c.typed);
         if (c.signal != 0) {
