@@ -23,8 +23,9 @@
 // scroll at the terminal's bottom row, after the rows that change have been drawn, so that every
 // row that leaves the top goes to the terminal's scrollback with what it held. The scroll is a
 // line feed on the bottom row (CR LF when the cursor is not at its start; a cursor move first
-// when it is elsewhere); the terminal fills the row it brings in with the colours then set,
-// which are the fill's, so that row is known to be blank and only its text is drawn.
+// when it is elsewhere); the terminal fills the row it brings in with the colours then set
+// (as xterm and the terminals that follow it erase), which are the fill's, so that row is known
+// to be blank and only its text is drawn.
 //
 // No cell content reaches the terminal as a control code. The program's cells already hold the
 // console's glyphs in place of control units; cell_glyphs.cpp is the last guard, which sends a

@@ -11,8 +11,8 @@ namespace posix {
 // handler. Returns the buffer, which becomes the active one.
 ScreenBuffer* StartTerminalConsole(int fd);
 
-// Re-reads the terminal's size after a SIGWINCH and resizes the terminal's buffer (content kept
-// at the top-left). Cheap when no SIGWINCH arrived; called at the start of every console call.
+// Re-reads the terminal's size after a SIGWINCH and resizes the terminal's buffer (the rows down
+// to the cursor kept). Cheap when no SIGWINCH arrived; called at the start of every console call.
 void SyncTerminalSize();
 
 // Called just before `buffer` moves up by one whole row (rows 1..h-1 to row 0, the new bottom
