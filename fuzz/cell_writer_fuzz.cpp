@@ -1,7 +1,9 @@
 // The cell writer on an off-screen buffer of random size, from a random cursor cell, over a
 // random sequence of writes, line ends, steps back, cursor moves and clears. After every step
 // the buffer's cells, the cursor and PendingWrap must be those of a model of the writing rules:
-// units go into cells one by one; at the right edge the writing goes on at column 0 of the next
+// units go into cells one by one, each control unit as the console's glyph for it (C0 as code
+// page 437 shows them, NUL a blank, DEL a house, C1 and the characters that reorder text '?');
+// at the right edge the writing goes on at column 0 of the next
 // row; a write that ends in the buffer's last cell leaves the cursor at column 0 of the last
 // row with PendingWrap set, and the scroll it owes is made by the next write (one scroll) or
 // line end (two scrolls). The cursor never leaves the buffer.
@@ -12,12 +14,24 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
 
 void Check(bool condition) {
     if (!condition) std::abort();
+}
+
+// The unit a cell shows for a unit written.
+WCHAR Shown(WCHAR unit) {
+    static const std::u16string c0 = u" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
+    if (unit < 0x20) return c0[unit];
+    if (unit == 0x7F) return u'⌂';
+    bool reorders = unit == 0x200E || unit == 0x200F || (unit >= 0x202A && unit <= 0x202E) ||
+                    (unit >= 0x2066 && unit <= 0x2069);
+    if ((unit >= 0x80 && unit <= 0x9F) || reorders) return u'?';
+    return unit;
 }
 
 struct Model {
@@ -39,7 +53,7 @@ struct Model {
                 pending = false;
                 ScrollUp();
             }
-            At(x, y) = unit;
+            At(x, y) = Shown(unit);
             if (++x < width) continue;
             x = 0;
             if (y + 1 == height) {

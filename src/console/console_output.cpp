@@ -1,7 +1,9 @@
 // Cell writing: text placed cell by cell at the cursor with the layer's own wrap at the right
-// edge and scroll at the bottom, line ends and clearing.
+// edge and scroll at the bottom, line ends and clearing. Control units go into the cells as
+// their glyphs (control_glyphs.h).
 #include "console/console_output.h"
 
+#include "console/control_glyphs.h"
 #include "frame/text_conversion.h"
 
 #include <algorithm>
@@ -17,10 +19,11 @@ bool QueryBuffer(CONSOLE_SCREEN_BUFFER_INFO* info) {
     return info->dwSize.X > 0 && info->dwSize.Y > 0;
 }
 
-// Writes units[0..count) into row y from column x, all in one row and at most 255 cells.
+// Writes units[0..count) into row y from column x, all in one row and at most 255 cells, each
+// control unit as its glyph.
 void WritePiece(const WCHAR* units, int count, int x, int y, WORD attribute) {
     for (int i = 0; i < count; i++) {
-        stagingArea[i].Char.UnicodeChar = units[i];
+        stagingArea[i].Char.UnicodeChar = CellUnitOf(units[i]);
         stagingArea[i].Attributes = attribute;
     }
     SMALL_RECT target = {static_cast<SHORT>(x), static_cast<SHORT>(y),

@@ -1,6 +1,7 @@
 // Everything the program shows goes into the console screen buffer cell by cell: each unit is
-// placed at the cursor with CellAttribute, control characters are stored and never acted on,
-// and this layer does its own wrapping at the right edge and scrolling at the bottom.
+// placed at the cursor with CellAttribute, a control character as the glyph a console window
+// shows for it (control_glyphs.h), never acted on, and this layer does its own wrapping at the
+// right edge and scrolling at the bottom.
 #pragma once
 
 #include "filter/text.h"

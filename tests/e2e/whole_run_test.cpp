@@ -460,14 +460,14 @@ TEST_P(WholeRun, MoreLinesThanRowsScrollTheScreenAndAllReachTheCopy) {
     ExpectTerminalGivenBack(session);
 }
 
-// Natively only: Wine's console, drawing its cells on a terminal, sends ESC as it is (the
-// sequence behind it then acts on the terminal) and shows TAB and BEL as "?", so the terminal
-// does not show the cells the program wrote. What the program writes into the cells is checked
-// against the real console API by the unit tests, which read the cells back.
-
-TEST_P(NativeWholeRun, ControlBytesInALogLineAreShownInCellsAndNeverActOnTheTerminal) {
+// Control bytes of a log line go into the console's cells as the glyphs a console window shows
+// for them, so that whatever shows the cells (the stand-in's renderer, or Wine's console drawing
+// them on the terminal) shows text: no sequence in the line clears the screen, colours text,
+// sets the title or switches screens.
+TEST_P(WholeRun, ControlBytesInALogLineAreShownAsGlyphsAndNeverActOnTheTerminal) {
     const std::string head = "241203_184700    14.074 Rx FT8    -10  0.1 1234 W2XYZ K1ABC";
-    const std::string line = head + "\tR-10\x1b[2J\x07";
+    const std::string line =
+        head + "\tR-10\x1b[2J\x1b[31mred\x1b]0;owned\x07\x1b[?1049h\x08\x7f end";
     WriteFile("ALL.TXT", WithCrLf({EveningLog[0], line}));
     PtySession session;
     ASSERT_TRUE(session.Start(Run())) << session.Error();
@@ -476,20 +476,17 @@ TEST_P(NativeWholeRun, ControlBytesInALogLineAreShownInCellsAndNeverActOnTheTerm
     session.Type("n");
     ASSERT_TRUE(session.WaitForText("Press Any Key")) << session.Dump();
 
-    const int tab = static_cast<int>(head.size());
     EXPECT_EQ(session.Row(0), CallSignPrompt + "k1abc") << "nothing cleared the screen";
-    EXPECT_EQ(session.Row(2).substr(0, head.size()), head);
-    EXPECT_EQ(session.TextAt(2, tab), "\u25CB") << "a TAB shows as the console's glyph";
-    EXPECT_EQ(session.Row(2).substr(head.size() + 3, 4), "R-10");
-    EXPECT_NE(session.TextAt(2, tab + 5), " ") << "ESC takes one cell with a glyph";
-    EXPECT_EQ(session.TextAt(2, tab + 6) + session.TextAt(2, tab + 7) + session.TextAt(2, tab + 8),
-              "[2J");
-    EXPECT_NE(session.TextAt(2, tab + 9), " ") << "BEL takes one cell with a glyph";
+    EXPECT_EQ(session.Row(2),
+              head + "\u25CBR-10\u2190[2J\u2190[31mred\u2190]0;owned\u2022\u2190[?1049h"
+                     "\u25D8\u2302 end")
+        << session.Dump();
     EXPECT_EQ(session.Row(3), Asterisks);
     EXPECT_EQ(ReadFile("ALL.TMP"), WithCrLf({line}));
 
     session.Type("x");
     EXPECT_EQ(session.WaitForExit(), 0);
+    ExpectTerminalGivenBack(session);
 }
 
 TEST_P(WholeRun, RedirectedStandardOutputStaysEmptyWhileTheScreenShowsTheRun) {
@@ -664,20 +661,30 @@ TEST_P(WholeRun, EveryWayOutOfTheRunPutsTheTerminalsTitleBack) {
             if (c.lastKey != nullptr) session.Type(c.lastKey);
         }
         EXPECT_EQ(session.WaitForExit(), c.exitCode) << session.Dump();
+        // Natively the terminal is brought up to date at most once a frame interval while the
+        // program works: a run that ends at once after the answer Y may be over before its
+        // progress title was ever drawn. A run that then waits for a key shows it.
+        bool waitedForKey = c.lastKey != nullptr || c.signal != 0;
         const std::vector<std::string>& titles = session.TitlesSet();
-        EXPECT_NE(std::find_if(titles.begin(), titles.end(),
-                               [](const std::string& t) { return t.rfind("calltrim: ", 0) == 0; }),
-                  titles.end())
-            << "no progress title was shown";
-        if (c.log == WithCrLf(EveningLog)) {
-            EXPECT_NE(std::find(titles.begin(), titles.end(), LastFigures), titles.end());
+        if (waitedForKey || OnWine()) {
+            EXPECT_NE(
+                std::find_if(titles.begin(), titles.end(),
+                             [](const std::string& t) { return t.rfind("calltrim: ", 0) == 0; }),
+                titles.end())
+                << "no progress title was shown";
+            if (c.log == WithCrLf(EveningLog)) {
+                EXPECT_NE(std::find(titles.begin(), titles.end(), LastFigures), titles.end());
+            }
         }
         if (OnWine()) {
             EXPECT_EQ(session.Title().rfind("calltrim: ", 0), std::string::npos) << session.Title();
         } else {
             EXPECT_EQ(session.Title(), ShellTitle);
-            EXPECT_EQ(session.TitlePushes(), 1);
-            EXPECT_EQ(session.TitlePops(), 1);
+            EXPECT_EQ(session.TitlePushes(), session.TitlePops());
+            EXPECT_LE(session.TitlePushes(), 1);
+            if (waitedForKey) {
+                EXPECT_EQ(session.TitlePushes(), 1);
+            }
         }
     }
 }

@@ -1,7 +1,9 @@
 // The terminal renderer, driven into a pipe: what reaches the terminal for the cells of the
-// console's screen buffer, frame by frame.
+// console's screen buffer, frame by frame, on a clock of the test's own.
+#include "console/console_output.h"
 #include "platform/posix/base/syscalls.h"
 #include "platform/posix/console/console_lock.h"
+#include "platform/posix/terminal/internal/frame_clock.h"
 #include "platform/posix/terminal/terminal.h"
 #include "platform/posix/testing/renderer_attach.h"
 #include "platform/win32.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <future>
@@ -20,21 +23,30 @@
 
 namespace {
 
+// The renderer's clock while a fake terminal is attached: it moves only when a test moves it.
+int64_t testNow = 1000;
+int64_t TestClock() {
+    return testNow;
+}
+
 // A pipe standing in for the terminal; its read end does not block.
 struct FakeTerminal {
     int readEnd = -1;
     int writeEnd = -1;
     HANDLE buffer = nullptr;
 
-    FakeTerminal(SHORT rows, SHORT columns) {
+    // A terminal that takes UTF-8, or (`utf8` false) one of 8-bit characters.
+    FakeTerminal(SHORT rows, SHORT columns, bool utf8 = true) {
         int fds[2];
         EXPECT_EQ(pipe(fds), 0);
         readEnd = fds[0];
         writeEnd = fds[1];
         fcntl(readEnd, F_SETFL, O_NONBLOCK);
-        buffer = posix::AttachRendererForTest(writeEnd, rows, columns);
+        posix::frameClock = TestClock;
+        buffer = posix::AttachRendererForTest(writeEnd, rows, columns, utf8);
     }
     ~FakeTerminal() {
+        posix::frameClock = posix::MonotonicMilliseconds;
         close(readEnd);
         close(writeEnd);
     }
@@ -178,17 +190,20 @@ TEST(Renderer, NoControlByteOfACellReachesTheTerminal) {
     }
 }
 
-TEST(Renderer, DrawsControlUnitsAsTheConsoleGlyphs) {
+// The program's cells hold the console's glyphs in place of control units; a control unit that
+// is in a cell all the same (written there through the console API) goes out as '?'.
+TEST(Renderer, DrawsAControlUnitThatReachesACellAnywayAsAQuestionMark) {
     struct Case {
         std::u16string units;
         std::string shown;
     };
     const Case cases[] = {
-        {u"A\tB", "A\u25CBB"},
-        {std::u16string(u"A\0B", 3), "A B"},
-        {u"\x1b[2J", "\u2190[2J"},
-        {u"\r\n\a\b", "\u266A\u25D9\u2022\u25D8"},
-        {u"\x7F\x85", "\u2302\uFFFD"},
+        {u"A\tB", "A?B"},
+        {std::u16string(u"A\0B", 3), "A?B"},
+        {u"\x1b[2J", "?[2J"},
+        {u"\r\n\a\b", "????"},
+        {u"\x7F\x85\x9B", "???"},
+        {u"\u2190[2J\u25CB", "\u2190[2J\u25CB"}, // the glyphs the console output layer writes
         {u"a\xD800z", "a\uFFFDz"},
         {u"a\U0001F600z", "a \U0001F600z"}, // a blank in the pair's second cell, then the pair
         {u"e\u0301", "e\u00A0\u0301"},
@@ -200,6 +215,23 @@ TEST(Renderer, DrawsControlUnitsAsTheConsoleGlyphs) {
         WriteRow(terminal.buffer, 1, 0, c.units);
         EXPECT_EQ(Parse(terminal.Frame()).text, c.shown);
     }
+}
+
+// A terminal of 8-bit characters (the locale's character set is not UTF-8) would take bytes of
+// UTF-8 such as 0x9B and 0x9D for controls: it is sent ASCII only, every other character as '?'
+// in its own cell.
+TEST(Renderer, ATerminalThatIsNotUtf8IsSentAsciiOnly) {
+    FakeTerminal terminal(3, 40, false);
+    terminal.Frame();
+    WriteRow(terminal.buffer, 1, 0, u"caf\u00e9 \u2190[2J \u009b2J \U0001F600 \u00c2\u009d!");
+    std::string frame = terminal.Frame();
+    for (char byte : frame)
+        EXPECT_LT(static_cast<unsigned char>(byte), 0x80) << frame;
+    EXPECT_EQ(Parse(frame).text, "caf? ?[2J ?2J ?? ?"
+                                 "?!");
+    ASSERT_TRUE(SetConsoleTitleW(u"\u00e9t\u00e9 \U0001F600"));
+    for (char byte : terminal.Frame())
+        EXPECT_LT(static_cast<unsigned char>(byte), 0x80);
 }
 
 TEST(Renderer, TheProgramsOneRowScrollIsSentAsAScrollNotARedraw) {
@@ -215,13 +247,13 @@ TEST(Renderer, TheProgramsOneRowScrollIsSentAsAScrollNotARedraw) {
     fill.Attributes = 7;
     ASSERT_TRUE(ScrollConsoleScreenBufferW(terminal.buffer, &scroll, nullptr, COORD{0, 0}, &fill));
     WriteRow(terminal.buffer, 3, 0, u"next");
-    Parsed frame = Parse(terminal.Frame());
+    std::string bytes = terminal.Frame();
+    Parsed frame = Parse(bytes);
 
-    EXPECT_EQ(Count(frame.sequences, "\x1b"
-                                     "D"),
-              1);
+    // A line feed on the bottom row; the row it brings in is blank, so only "next" is drawn.
+    EXPECT_NE(bytes.find("\x1b[4;1H\n"), std::string::npos) << bytes;
     EXPECT_EQ(Count(frame.sequences, "\x1b[2J"), 0);
-    EXPECT_EQ(frame.text, "next      ");
+    EXPECT_EQ(frame.text, "\nnext");
 }
 
 // After scrolls, more of them than the terminal has rows, the renderer still knows what each
@@ -243,7 +275,7 @@ TEST(Renderer, KnowsWhatEachRowShowsAfterManyScrolls) {
             ScrollConsoleScreenBufferW(terminal.buffer, &scroll, nullptr, COORD{0, 0}, &fill));
         const char16_t* leftTheTop = lines[turn % 3];
         WriteRow(terminal.buffer, 2, 0, leftTheTop);
-        EXPECT_EQ(Parse(terminal.Frame()).text, "line-" + std::string(1, char('a' + turn % 3)))
+        EXPECT_EQ(Parse(terminal.Frame()).text, "\nline-" + std::string(1, char('a' + turn % 3)))
             << "turn " << turn;
     }
     for (SHORT y = 0; y < 3; ++y) // every row again with what it already holds
@@ -272,18 +304,177 @@ TEST(Renderer, ScrollsPendingRowsOnlyAfterTheyHaveBeenDrawn) {
     ASSERT_NE(one, std::string::npos);
     ASSERT_NE(two, std::string::npos);
     ASSERT_NE(three, std::string::npos);
-    EXPECT_LT(frame.find("\x1b"
-                         "D",
-                         one),
-              two);
-    EXPECT_LT(frame.find("\x1b"
-                         "D",
-                         two),
-              three);
-    EXPECT_NE(frame.find("\x1b"
-                         "D",
-                         three),
-              std::string::npos);
+    EXPECT_LT(frame.find("\n", one), two);
+    EXPECT_LT(frame.find("\n", two), three);
+    EXPECT_NE(frame.find("\n", three), std::string::npos);
+}
+
+// TERM as a test needs it while the fake terminal is attached, put back afterwards.
+class TermSetting {
+  public:
+    explicit TermSetting(const char* value) {
+        if (const char* before = std::getenv("TERM")) before_ = before;
+        if (value == nullptr) {
+            unsetenv("TERM");
+        } else {
+            setenv("TERM", value, 1);
+        }
+    }
+    ~TermSetting() {
+        if (before_) {
+            setenv("TERM", before_->c_str(), 1);
+        } else {
+            unsetenv("TERM");
+        }
+    }
+
+  private:
+    std::optional<std::string> before_;
+};
+
+// Lines printed by the console output layer at the bottom row, as the copy loop prints them:
+// each goes out as its text and a line feed, with no trailing blanks and no cursor move.
+TEST(Renderer, LinesPouringOutAtTheBottomRowCostTheirTextAndALineEnd) {
+    const struct {
+        const char* name;
+        std::string line;
+        std::string sent;
+    } cases[] = {
+        {"a short line", "short", "short\r\n"},
+        {"a line of exactly the width, then the empty row the console leaves", "0123456789",
+         "0123456789\r\n\n"},
+        {"a wrapped line", "abcdefghijklmno", "abcdefghij\r\nklmno\r\n"},
+        // After a character that some terminals draw two columns wide, a cursor move.
+        {"a line with control bytes", "a\tb\x1b[2J", "a\u25CB\x1b[4;3Hb\u2190\x1b[4;5H[2J\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTerminal terminal(4, 10);
+        ConsoleOutput = ConsoleOutputState{};
+        ConsoleOutput.OutputHandle = terminal.buffer;
+        ASSERT_TRUE(SetConsoleCursorPosition(terminal.buffer, COORD{0, 3}));
+        PrintText("first line");
+        PrintLineEnd();
+        terminal.Frame();
+        PrintText(c.line);
+        PrintLineEnd();
+        EXPECT_EQ(terminal.Frame(), c.sent);
+    }
+}
+
+// When the terminal is brought up to date: when a console call ends at least 16 ms after the
+// last frame, when the program finds no key waiting, and at the end. Not between console calls
+// closer together than that, not for a title change, not for a sleep.
+TEST(RendererFrames, AtMostOneFrameAnIntervalWhileTheProgramWorks) {
+    TermSetting term("dumb"); // no title sequences, so that the text is the cells' alone
+    FakeTerminal terminal(4, 20);
+    terminal.Frame();
+    WriteRow(terminal.buffer, 0, 0, u"one");
+    testNow += 10;
+    WriteRow(terminal.buffer, 1, 0, u"two");
+    ASSERT_TRUE(SetConsoleTitleW(u"title"));
+    Sleep(1);
+    testNow += 5;
+    WriteRow(terminal.buffer, 2, 0, u"three");
+    EXPECT_EQ(terminal.Received(), "") << "15 ms after the last frame";
+    testNow += 1;
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(terminal.buffer, &info));
+    EXPECT_EQ(Parse(terminal.Received()).text, "onetwothree") << "16 ms after the last frame";
+    WriteRow(terminal.buffer, 3, 0, u"four");
+    testNow += 15;
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(terminal.buffer, &info));
+    EXPECT_EQ(terminal.Received(), "");
+    posix::RestoreTerminalOutput();
+    EXPECT_NE(terminal.Received().find("four"), std::string::npos) << "the end draws it";
+}
+
+TEST(RendererFrames, AFrameBeforeEachKeyWaitAndNoneWhileAKeyIsWaiting) {
+    FakeTerminal terminal(3, 20);
+    HANDLE keys =
+        CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(keys, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(FlushConsoleInputBuffer(keys));
+    terminal.Received();
+
+    INPUT_RECORD key = {};
+    key.EventType = KEY_EVENT;
+    key.Event.KeyEvent.bKeyDown = TRUE;
+    key.Event.KeyEvent.wRepeatCount = 1;
+    key.Event.KeyEvent.uChar.UnicodeChar = u'k';
+    DWORD count = 0;
+    ASSERT_TRUE(WriteConsoleInputW(keys, &key, 1, &count));
+    WriteRow(terminal.buffer, 0, 0, u"before");
+    ASSERT_TRUE(GetNumberOfConsoleInputEvents(keys, &count));
+    EXPECT_EQ(count, 1u);
+    INPUT_RECORD taken = {};
+    ASSERT_TRUE(ReadConsoleInputW(keys, &taken, 1, &count));
+    EXPECT_EQ(terminal.Received(), "") << "a key was waiting: the program does not wait";
+
+    WriteRow(terminal.buffer, 1, 0, u"echo");
+    ASSERT_TRUE(PeekConsoleInputW(keys, &taken, 1, &count));
+    EXPECT_EQ(count, 0u);
+    std::string frame = terminal.Received();
+    EXPECT_EQ(Parse(frame).text, "beforeecho") << "no key: the screen is the buffer";
+    ASSERT_TRUE(PeekConsoleInputW(keys, &taken, 1, &count));
+    EXPECT_EQ(terminal.Received(), "") << "nothing changed";
+    CloseHandle(keys);
+}
+
+unsigned short reportedRows = 0;
+int ReportRows(int, unsigned short* rows, unsigned short* columns) {
+    *rows = reportedRows;
+    *columns = 20;
+    return 0;
+}
+
+std::vector<std::string> BufferRows(HANDLE buffer) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    EXPECT_TRUE(GetConsoleScreenBufferInfo(buffer, &info));
+    std::vector<std::string> rows;
+    for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+        std::vector<CHAR_INFO> cells(static_cast<size_t>(info.dwSize.X));
+        SMALL_RECT region = {0, y, static_cast<SHORT>(info.dwSize.X - 1), y};
+        ReadConsoleOutputW(buffer, cells.data(), COORD{info.dwSize.X, 1}, COORD{0, 0}, &region);
+        std::string row;
+        for (const CHAR_INFO& cell : cells)
+            row += static_cast<char>(cell.Char.UnicodeChar);
+        rows.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+    }
+    return rows;
+}
+
+// The terminal's window changes size while lines are printed at its bottom row: the rows down to
+// the cursor stay (the top ones go where the window became shorter), and the next frame draws
+// them in the new size.
+TEST(Renderer, AResizeInTheMiddleOfOutputKeepsTheRowsDownToTheCursor) {
+    FakeTerminal terminal(5, 20);
+    for (SHORT y = 0; y < 4; ++y)
+        WriteRow(terminal.buffer, y, 0, u"row" + std::u16string(1, char16_t(u'0' + y)));
+    ASSERT_TRUE(SetConsoleCursorPosition(terminal.buffer, COORD{0, 4}));
+    terminal.Frame();
+
+    posix::sys.get_window_size = ReportRows;
+    reportedRows = 3;
+    raise(SIGWINCH);
+    EXPECT_EQ(BufferRows(terminal.buffer), (std::vector<std::string>{"row2", "row3", ""}));
+    // Shorter still keeps the cursor's row; the rows above it that fit stay.
+    reportedRows = 2;
+    raise(SIGWINCH);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(terminal.buffer, &info));
+    EXPECT_EQ(info.dwCursorPosition.Y, 1);
+    EXPECT_EQ(BufferRows(terminal.buffer), (std::vector<std::string>{"row3", ""}));
+    std::string frame = terminal.Frame();
+    EXPECT_NE(frame.find("\x1b[2J"), std::string::npos);
+    EXPECT_EQ(Parse(frame).text, "row3");
+
+    reportedRows = 4; // taller: the rows stay at the top, blank rows below
+    raise(SIGWINCH);
+    EXPECT_EQ(BufferRows(terminal.buffer), (std::vector<std::string>{"row3", "", "", ""}));
+    EXPECT_EQ(Parse(terminal.Frame()).text, "row3");
+    posix::ResetSystemCalls();
 }
 
 TEST(Renderer, FollowsTheCursorsVisibility) {
@@ -317,29 +508,6 @@ TEST(Renderer, RestoreShowsTheCursorBelowTheOutputOnce) {
     EXPECT_EQ(terminal.Received(), "");
 }
 
-// TERM as a test needs it while the fake terminal is attached, put back afterwards.
-class TermSetting {
-  public:
-    explicit TermSetting(const char* value) {
-        if (const char* before = std::getenv("TERM")) before_ = before;
-        if (value == nullptr) {
-            unsetenv("TERM");
-        } else {
-            setenv("TERM", value, 1);
-        }
-    }
-    ~TermSetting() {
-        if (before_) {
-            setenv("TERM", before_->c_str(), 1);
-        } else {
-            unsetenv("TERM");
-        }
-    }
-
-  private:
-    std::optional<std::string> before_;
-};
-
 std::u16string ConsoleTitle() {
     WCHAR title[256] = {};
     GetConsoleTitleW(title, 256);
@@ -351,17 +519,18 @@ TEST(RendererTitle, PushesTheTerminalsTitleOnceSendsEachChangeAndPopsOnRestore) 
     FakeTerminal terminal(3, 10);
     terminal.Frame();
     ASSERT_TRUE(SetConsoleTitleW(u"one"));
-    EXPECT_EQ(terminal.Received(), "\x1b[22;0t\x1b]0;one\x07"); // written at once
+    EXPECT_EQ(terminal.Received(), "") << "a title change draws no frame of its own";
+    EXPECT_EQ(terminal.Frame(), "\x1b[22;0t\x1b]0;one\x07");
     ASSERT_TRUE(SetConsoleTitleW(u"two"));
-    EXPECT_EQ(terminal.Received(), "\x1b]0;two\x07");
+    EXPECT_EQ(terminal.Frame(), "\x1b]0;two\x07");
     ASSERT_TRUE(SetConsoleTitleW(u"two"));
-    EXPECT_EQ(terminal.Received(), "");
+    EXPECT_EQ(terminal.Frame(), "");
     EXPECT_EQ(ConsoleTitle(), u"two");
     // The empty title is the terminal's own: popped, and pushed again before the next title.
     ASSERT_TRUE(SetConsoleTitleW(u""));
-    EXPECT_EQ(terminal.Received(), "\x1b[23;0t");
+    EXPECT_EQ(terminal.Frame(), "\x1b[23;0t");
     ASSERT_TRUE(SetConsoleTitleW(u"three"));
-    EXPECT_EQ(terminal.Received(), "\x1b[22;0t\x1b]0;three\x07");
+    EXPECT_EQ(terminal.Frame(), "\x1b[22;0t\x1b]0;three\x07");
 
     posix::RestoreTerminalOutput();
     std::string restored = terminal.Received();
@@ -390,7 +559,7 @@ TEST(RendererTitle, RestoreWithoutTheConsoleLockGivesTheTerminalBackWithoutCells
         FakeTerminal terminal(5, 10);
         WriteRow(terminal.buffer, 0, 0, u"first");
         ASSERT_TRUE(SetConsoleTitleW(u"progress"));
-        terminal.Received();
+        terminal.Frame();
         WriteRow(terminal.buffer, 2, 0, u"third");
 
         std::promise<void> taken, release;
@@ -427,8 +596,9 @@ TEST(RendererTitle, RestoreWithoutATitleSendsNoPop) {
     FakeTerminal terminal(3, 10);
     terminal.Frame();
     ASSERT_TRUE(SetConsoleTitleW(u"shown"));
+    terminal.Frame();
     ASSERT_TRUE(SetConsoleTitleW(u""));
-    terminal.Received();
+    terminal.Frame();
     posix::RestoreTerminalOutput();
     EXPECT_EQ(terminal.Received().find("\x1b[23"), std::string::npos);
 }
@@ -446,7 +616,7 @@ TEST(RendererTitle, NoUnitOfATitleReachesTheTerminalAsAControl) {
                            u"0;x\x9c\x7f\x00e9\x0d\x0a\x08\x85\xd800z\x202e\xd83d\xde00";
     ASSERT_TRUE(SetConsoleTitleW(title.c_str()));
     EXPECT_EQ(ConsoleTitle(), title); // kept as given; only its form on the terminal is safe
-    std::string sent = terminal.Received();
+    std::string sent = terminal.Frame();
     const std::string open = "\x1b[22;0t\x1b]0;";
     ASSERT_EQ(sent.substr(0, open.size()), open) << sent;
     ASSERT_EQ(sent.back(), '\x07');
@@ -468,7 +638,7 @@ TEST(RendererTitle, TerminalsThatDoNotKnowTitleSequencesGetNone) {
         terminal.Frame();
         ASSERT_TRUE(SetConsoleTitleW(u"progress"));
         EXPECT_EQ(ConsoleTitle(), u"progress");
-        EXPECT_EQ(terminal.Received(), "");
+        EXPECT_EQ(terminal.Frame(), "");
         posix::RestoreTerminalOutput();
         std::string restored = terminal.Received();
         EXPECT_EQ(restored.find("\x1b[23;0t"), std::string::npos) << restored;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,7 +42,7 @@ const std::string kSequenceKeys = "\x1b[A\x1b[B\x1b[1;5C\x1bOP\x1b[15~\x1b[H\x1b
 // The renderer's own sequences, and nothing else that starts with ESC: among them the title
 // stack's push and pop and the program's own progress title.
 const std::regex kRendererSequence(
-    "\x1b(\\[r|\\[H|\\[2J|\\[[0-9]+;[0-9]+H|\\[0(;[0-9]+)*m|D|\\[\\?25[lh]|\\[2[23];0t|"
+    "\x1b(\\[r|\\[H|\\[2J|\\[[0-9]+;[0-9]+H|\\[0(;[0-9]+)*m|\\[\\?25[lh]|\\[2[23];0t|"
     "\\]0;calltrim: [0-9]+% of ALL\\.TXT read, [0-9,]+ lines? kept\x07)");
 
 // The first thing in the output that the renderer does not send: a foreign escape sequence, a
@@ -106,10 +107,10 @@ class RunInTerminal : public testing::Test {
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    // `locale` is the one locale variable set, as "NAME=value".
     std::vector<std::string> Environment(const std::string& locale) {
-        std::vector<std::string> environment = {"LOCALAPPDATA=" + folder.string(),
-                                                "LC_ALL=" + locale, "TERM=xterm",
-                                                "PATH=/usr/bin:/bin"};
+        std::vector<std::string> environment = {"LOCALAPPDATA=" + folder.string(), locale,
+                                                "TERM=xterm", "PATH=/usr/bin:/bin"};
         for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
             if (const char* value = std::getenv(name)) {
                 environment.push_back(std::string(name) + "=" + value);
@@ -120,10 +121,15 @@ class RunInTerminal : public testing::Test {
 };
 
 TEST_F(RunInTerminal, NoLogByteOrTypedKeyReachesTheTerminalAsAControlSequence) {
+    // In a locale whose character set is not UTF-8 the terminal may be one of 8-bit
+    // characters, which takes the bytes 0x80..0x9F for C1 controls: it gets ASCII only.
     const struct {
         const char* locale;
         const char* codePage;
-    } cases[] = {{"C.UTF-8", "UTF-8"}, {"C", "Windows-1252"}};
+        bool asciiOnly;
+    } cases[] = {{"LC_ALL=C.UTF-8", "UTF-8", false},
+                 {"LC_ALL=C", "Windows-1252", true},
+                 {"LANG=C", "Windows-1252", true}};
     std::string log, selected;
     for (const std::string& line : kHostileLines) {
         log += line + "\r\n";
@@ -135,7 +141,7 @@ TEST_F(RunInTerminal, NoLogByteOrTypedKeyReachesTheTerminalAsAControlSequence) {
         PtySession program;
         ASSERT_TRUE(
             program.Start(CommandRun({ProgramBesideTests("run_tool")}, Environment(c.locale))));
-        ASSERT_TRUE(program.WaitForOutput("Look For: ")) << program.Output();
+        ASSERT_TRUE(program.WaitForOutput("Look For:")) << program.Output();
         program.Type(kSequenceKeys + "k1abc\rnx");
         EXPECT_EQ(program.WaitForExit(), 0) << program.Output();
         ASSERT_FALSE(program.TypingFailed());
@@ -144,6 +150,16 @@ TEST_F(RunInTerminal, NoLogByteOrTypedKeyReachesTheTerminalAsAControlSequence) {
         EXPECT_TRUE(program.Output().find("0;owned") != std::string::npos) // shown as text
             << program.Output();
         EXPECT_EQ(ForeignOutput(program.Output()), "");
+        if (c.asciiOnly) {
+            const std::string& output = program.Output();
+            size_t eightBit = output.find_first_of(
+                std::string("\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8d\x8e\x8f\x90"
+                            "\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9a\x9b\x9c\x9d\x9e\x9f"));
+            EXPECT_EQ(eightBit, std::string::npos) << "byte 0x80..0x9F at " << eightBit;
+            EXPECT_TRUE(std::all_of(output.begin(), output.end(), [](char byte) {
+                return (byte & 0x80) == 0;
+            })) << "not ASCII only";
+        }
         EXPECT_EQ(FileBytes("ALL.TXT"), log);
         EXPECT_EQ(FileBytes("ALL.TMP"), selected);
         EXPECT_TRUE(SameTerminalSettings(program.CurrentSettings(), program.StartSettings()));
@@ -151,8 +167,13 @@ TEST_F(RunInTerminal, NoLogByteOrTypedKeyReachesTheTerminalAsAControlSequence) {
 }
 
 TEST_F(RunInTerminal, EveryWayOutOfARunPutsTheTerminalSettingsBack) {
-    const std::string log = "231027_101500 K1ABC W1XYZ FN42\r\n231027_101530 W2AAA W1XYZ -05\r\n";
-    const std::string selected = "231027_101500 K1ABC W1XYZ FN42\r\n";
+    // Long enough that the copy loop outlasts the renderer's frame interval, so that the
+    // progress title reaches the terminal before the run ends.
+    std::string log, selected;
+    for (int pair = 0; pair < 20000; ++pair) {
+        log += "231027_101500 K1ABC W1XYZ FN42\r\n231027_101530 W2AAA W1XYZ -05\r\n";
+        selected += "231027_101500 K1ABC W1XYZ FN42\r\n";
+    }
     const struct {
         const char* name;
         const char* argument; // for run_tool
@@ -175,8 +196,8 @@ TEST_F(RunInTerminal, EveryWayOutOfARunPutsTheTerminalSettingsBack) {
         PtySession program;
         std::vector<std::string> command = {ProgramBesideTests("run_tool")};
         if (*c.argument != '\0') command.push_back(c.argument);
-        ASSERT_TRUE(program.Start(CommandRun(command, Environment("C.UTF-8"))));
-        ASSERT_TRUE(program.WaitForOutput("Look For: ")) << program.Output();
+        ASSERT_TRUE(program.Start(CommandRun(command, Environment("LC_ALL=C.UTF-8"))));
+        ASSERT_TRUE(program.WaitForOutput("Look For:")) << program.Output();
         ASSERT_FALSE(SameTerminalSettings(program.CurrentSettings(), program.StartSettings()));
         program.Type(c.typed);
         if (c.signal != 0) {

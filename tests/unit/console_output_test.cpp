@@ -2,6 +2,7 @@
 // a write that fills the buffer's last cell, the cursor and clearing.
 #include "console_test_support.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -103,16 +104,16 @@ const ScriptCase scripts[] = {
      {"      ", "    XY", "Z     "},
      {1, 2},
      false},
-    {"tab is stored in a cell",
+    {"a tab takes one cell and moves nothing",
      {0, 0},
      {P("A\tB")},
-     {"A\tB   ", "      ", "      "},
+     {"A?B   ", "      ", "      "},
      {3, 0},
      false},
-    {"CR LF BS BEL ESC NUL are stored in cells",
+    {"CR LF BS BEL ESC take one cell each and NUL shows as a blank",
      {0, 1},
      {P(std::string("\r\n\b\a\x1b\0", 6))},
-     {"      ", std::string("\r\n\b\a\x1b\0", 6), "      "},
+     {"      ", "????? ", "      "},
      {0, 2},
      false},
     {"an empty text changes nothing",
@@ -209,14 +210,55 @@ TEST(ConsoleOutput, WideBufferTakesTextInTheSameCellsAsANarrowOne) {
     EXPECT_EQ(CursorOf(buffer).Y, 2);
 }
 
-TEST(ConsoleOutput, WriteCellsStoresUnitsAsGiven) {
-    HANDLE buffer = MakeScreenBuffer(8, 2);
-    const WCHAR units[] = {0x00E9, 0x20AC, 0x0009, 0x0041};
-    WriteCells(units, 4);
+// Every control code unit goes into its cell as the glyph a console window shows for it, so
+// that nothing that displays the console's cells (a terminal behind a console) takes it for a
+// command: C0 as code page 437's glyphs, NUL as a blank, DEL as a house, C1 and the characters
+// that reorder text as '?'. Everything else is stored as given.
+TEST(ConsoleOutput, ControlUnitsGoIntoCellsAsTheConsolesGlyphs) {
+    const std::u16string c0Glyphs = u" ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
+    ASSERT_EQ(c0Glyphs.size(), 32u);
+    struct Case {
+        WCHAR unit;
+        WCHAR shown;
+    };
+    std::vector<Case> cases;
+    for (WCHAR unit = 0; unit < 0x20; unit++)
+        cases.push_back({unit, c0Glyphs[unit]});
+    const Case others[] = {
+        {0x007F, u'⌂'},   {0x0080, u'?'},   {0x0085, u'?'},   {0x009B, u'?'},   {0x009F, u'?'},
+        {0x200E, u'?'},   {0x200F, u'?'},   {0x202A, u'?'},   {0x202D, u'?'},   {0x202E, u'?'},
+        {0x2066, u'?'},   {0x2069, u'?'},   {0x0020, u' '},   {0x0041, u'A'},   {0x007E, u'~'},
+        {0x00A0, 0x00A0}, {0x00E9, 0x00E9}, {0x20AC, 0x20AC}, {0x200D, 0x200D}, {0x2029, 0x2029},
+        {0x202F, 0x202F}, {0x2065, 0x2065}, {0x206A, 0x206A}, {0x2190, 0x2190}, {0xD83D, 0xD83D},
+        {0xDE00, 0xDE00}, {0xFFFD, 0xFFFD}, {0xFEFF, 0xFEFF},
+    };
+    cases.insert(cases.end(), std::begin(others), std::end(others));
+    HANDLE buffer = MakeScreenBuffer(80, 2);
+    std::vector<WCHAR> units;
+    for (const Case& c : cases)
+        units.push_back(c.unit);
+    WriteCells(units.data(), static_cast<int>(units.size()));
     std::vector<CHAR_INFO> row = ReadRow(buffer, 0);
-    for (int i = 0; i < 4; i++)
-        EXPECT_EQ(row[i].Char.UnicodeChar, units[i]) << i;
-    EXPECT_EQ(CursorOf(buffer).X, 4);
+    for (size_t i = 0; i < cases.size(); i++) {
+        EXPECT_EQ(row[i].Char.UnicodeChar, cases[i].shown)
+            << "unit U+" << std::hex << static_cast<int>(cases[i].unit);
+        EXPECT_EQ(row[i].Attributes, 0x07);
+    }
+    EXPECT_EQ(CursorOf(buffer).X, static_cast<SHORT>(cases.size()));
+    EXPECT_EQ(CursorOf(buffer).Y, 0);
+}
+
+// A log line that holds terminal sequences goes into the cells as text: every ESC, BEL and BS
+// as its glyph in a cell of its own, the rest of the sequence as the letters it is.
+TEST(ConsoleOutput, ALogLineWithEscapeSequencesIsShownAsGlyphsInItsCells) {
+    HANDLE buffer = MakeScreenBuffer(40, 2);
+    PrintText("K1ABC \x1b[2J\x1b]0;t\x07\x08!");
+    std::vector<CHAR_INFO> row = ReadRow(buffer, 0);
+    const std::u16string expected = u"K1ABC ←[2J←]0;t•◘!";
+    for (size_t i = 0; i < expected.size(); i++)
+        EXPECT_EQ(row[i].Char.UnicodeChar, expected[i]) << i;
+    EXPECT_EQ(row[expected.size()].Char.UnicodeChar, u' ');
+    EXPECT_EQ(CursorOf(buffer).X, static_cast<SHORT>(expected.size()));
 }
 
 TEST(ConsoleOutput, WrittenAndScrolledInCellsAreLightGreyOnBlackWhateverTheConsoleColours) {

@@ -10,6 +10,7 @@
 // that the final frame drawn on the way out of the process, from another thread, sees whole
 // calls only.
 #include "console_buffer.h"
+#include "console_display.h"
 #include "console_lock.h"
 
 #include <algorithm>
@@ -18,31 +19,9 @@
 
 namespace posix {
 namespace {
-constinit ConsoleDisplay display{};
 using ConsoleDetector = bool (*)();
 constinit ConsoleDetector consoleDetector = nullptr;
 } // namespace
-
-bool RegisterConsoleDisplay(const ConsoleDisplay& shown) {
-    display = shown;
-    return true;
-}
-
-void DisplaySyncSize() {
-    if (display.syncSize != nullptr) display.syncSize();
-}
-
-bool DisplayScrollUp(ScreenBuffer& buffer) {
-    return display.scrollUp != nullptr && display.scrollUp(buffer);
-}
-
-void DisplayFlush() {
-    if (display.flush != nullptr) display.flush();
-}
-
-void DisplayRedraw() {
-    if (display.redraw != nullptr) display.redraw();
-}
 
 bool RegisterConsoleDetector(bool (*detect)()) {
     consoleDetector = detect;
@@ -167,24 +146,40 @@ void ScrollWindowToCursor(ScreenBuffer& buffer) {
     buffer.window = ToSmallRect(window);
 }
 
-bool ResizeScreenBuffer(ScreenBuffer& buffer, SHORT width, SHORT height) {
-    if (width < 1 || height < 1) return false;
+namespace {
+
+// New size, with row `firstRow` of the old cells as the new top row.
+void ResizeFrom(ScreenBuffer& buffer, SHORT width, SHORT height, int firstRow) {
     std::vector<Cell> cells(static_cast<size_t>(width) * static_cast<size_t>(height),
                             Cell{u' ', buffer.attribute});
-    for (int y = 0; y < std::min(height, buffer.height); ++y) {
-        for (int x = 0; x < std::min(width, buffer.width); ++x) {
-            cells[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
-                CellAt(buffer, x, y);
-        }
+    int rows = std::min<int>(height, buffer.height - firstRow);
+    size_t columns = static_cast<size_t>(std::min(width, buffer.width));
+    for (int y = 0; y < rows; ++y) {
+        const Cell* from = RowAt(buffer, firstRow + y);
+        std::copy(from, from + columns, cells.begin() + static_cast<ptrdiff_t>(y) * width);
     }
     buffer.cells.swap(cells);
     buffer.topRow = 0;
     buffer.width = width;
     buffer.height = height;
     buffer.cursor.X = std::min<SHORT>(buffer.cursor.X, static_cast<SHORT>(width - 1));
-    buffer.cursor.Y = std::min<SHORT>(buffer.cursor.Y, static_cast<SHORT>(height - 1));
+    buffer.cursor.Y = static_cast<SHORT>(
+        std::clamp<int>(buffer.cursor.Y - firstRow, 0, static_cast<int>(height) - 1));
     FitWindow(buffer);
     MarkRowsChanged(buffer, 0, height - 1);
+}
+
+} // namespace
+
+bool ResizeScreenBuffer(ScreenBuffer& buffer, SHORT width, SHORT height) {
+    if (width < 1 || height < 1) return false;
+    ResizeFrom(buffer, width, height, 0);
+    return true;
+}
+
+bool ResizeScreenBufferKeepingCursorRow(ScreenBuffer& buffer, SHORT width, SHORT height) {
+    if (width < 1 || height < 1) return false;
+    ResizeFrom(buffer, width, height, std::max(0, buffer.cursor.Y - height + 1));
     return true;
 }
 
@@ -279,7 +274,7 @@ bool IsWholeBufferScrollUp(const ScreenBuffer& buffer, const SMALL_RECT& scroll,
 void RotateRowsUp(ScreenBuffer& buffer, Cell fill) {
     Cell* leaving = RowAt(buffer, 0);
     buffer.topRow = buffer.topRow + 1 == buffer.height ? 0 : buffer.topRow + 1;
-    std::fill(leaving, leaving + buffer.width, fill);
+    FillRow(leaving, static_cast<size_t>(buffer.width), fill);
 }
 
 // Copies the rectangle at `from` (top-left) onto `to`, row by row in the order that leaves
@@ -487,9 +482,9 @@ BOOL WINAPI ScrollConsoleScreenBufferW(HANDLE hConsoleOutput, const SMALL_RECT* 
 
     bool wholeScrollUp = posix::IsWholeBufferScrollUp(*buffer, *lpScrollRectangle, lpClipRectangle,
                                                       dwDestinationOrigin);
-    bool drawnAsScroll = wholeScrollUp && posix::DisplayScrollUp(*buffer);
-    bool moved = !posix::IsEmpty(clippedTarget);
     Cell fill{lpFill->Char.UnicodeChar, lpFill->Attributes};
+    bool drawnAsScroll = wholeScrollUp && posix::DisplayScrollUp(*buffer, fill);
+    bool moved = !posix::IsEmpty(clippedTarget);
     if (wholeScrollUp) {
         posix::RotateRowsUp(*buffer, fill);
     } else {

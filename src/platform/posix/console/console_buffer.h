@@ -6,6 +6,8 @@
 #include "platform/posix/base/handles.h"
 #include "platform/posix/win32_api.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,11 @@ HANDLE OpenScreenBufferHandle(ScreenBuffer* buffer);
 ScreenBuffer* ScreenBufferOf(HANDLE handle);
 // New size; the content stays at the top-left, cursor and window are kept inside.
 bool ResizeScreenBuffer(ScreenBuffer& buffer, SHORT width, SHORT height);
+// New size for the buffer a terminal shows, after the terminal's window changed size: as
+// ResizeScreenBuffer, except that where the new height cannot hold the rows down to the cursor,
+// the rows left out are those at the top, so that the cursor's row and the rows above it (the
+// newest output) stay.
+bool ResizeScreenBufferKeepingCursorRow(ScreenBuffer& buffer, SHORT width, SHORT height);
 // Window no larger than the buffer and the console allow, and inside the buffer.
 void FitWindow(ScreenBuffer& buffer);
 // Moves the window as little as needed to show the cursor cell.
@@ -90,20 +97,17 @@ inline Cell& CellAt(ScreenBuffer& buffer, int x, int y) {
     return RowAt(buffer, y)[x];
 }
 
-// What the console model tells the display that shows it, so that the model calls no renderer:
-// the renderer (terminal/terminal.cpp) registers one from a static initialiser. Without one the
-// console has no terminal: nothing to resize, scrolls drawn as changed cells, nothing to flush.
-struct ConsoleDisplay {
-    void (*syncSize)();                  // before each console call: a new terminal size, if any
-    bool (*scrollUp)(ScreenBuffer& buf); // before a whole scroll up; true when the display did it
-    void (*flush)();                     // draw what is pending (keyboard poll, title change)
-    void (*redraw)();                    // the screen may show anything; safe in a signal handler
-};
-bool RegisterConsoleDisplay(const ConsoleDisplay& display);
-void DisplaySyncSize();
-bool DisplayScrollUp(ScreenBuffer& buffer);
-void DisplayFlush();
-void DisplayRedraw();
+// Gives `count` elements from `first` the value `value` by block copies that double each time:
+// a row of cells in a few copies rather than element by element.
+template <class T> void FillRow(T* first, size_t count, const T& value) {
+    if (count == 0) return;
+    first[0] = value;
+    for (size_t done = 1; done < count;) {
+        size_t now = std::min(done, count - done);
+        std::memcpy(first + done, first, now * sizeof(T));
+        done += now;
+    }
+}
 
 // Whether the process has a console, found out by the standard handles' side
 // (std_handles/std_handles.cpp), which registers how; false before it does.

@@ -13,14 +13,16 @@
 // be answered. Without a terminal, a console made by AllocConsole has the same queue with
 // nothing feeding it but WriteConsoleInputW.
 //
-// The queue is filled when it is looked at: PeekConsoleInputW and friends first draw the
-// screen (FlushTerminalOutput), then read what the terminal has sent without waiting, decode
-// it and append the keys. An ESC with nothing after it is held until the terminal has been
-// quiet for kEscapePause, then it is the Esc key. A terminal that goes away (end of file, EIO,
-// hang-up) is a close event: the control handlers run and the process ends.
+// The queue is filled when it is looked at: PeekConsoleInputW and friends read what the
+// terminal has sent without waiting, decode it and append the keys; when that leaves the queue
+// empty the program is about to wait for a key, and the display is told so (it draws then). An ESC
+// with nothing after it is held until the terminal has been quiet for kEscapePause, then it is the
+// Esc key. A terminal that goes away (end of file, EIO, hang-up) is a close event: the control
+// handlers run and the process ends.
 #include "console_input.h"
 #include "console_lock.h"
 #include "console_buffer.h"
+#include "console_display.h"
 #include "platform/posix/process/exit_hooks.h"
 #include "platform/posix/base/handles.h"
 #include "internal/key_decoder.h"
@@ -235,22 +237,25 @@ void DecodePending(InputBuffer& input) {
         pause();
 }
 
-// Draws the screen, then brings in what the terminal has sent.
+// Brings in what the terminal has sent; with no key then waiting, the screen is drawn.
 void PumpTerminal() {
-    DisplayFlush();
     InputBuffer& input = Input();
     Pump result = Pump::Ok;
+    bool empty = true;
     {
         std::lock_guard<std::mutex> guard(input.lock);
-        if (terminalFd < 0) return;
-        if (continued) { // the terminal's settings are the shell's: switch it again
-            continued = false;
-            (void)ApplyMode(input.mode);
+        if (terminalFd >= 0) {
+            if (continued) { // the terminal's settings are the shell's: switch it again
+                continued = false;
+                (void)ApplyMode(input.mode);
+            }
+            result = ReadTerminalBytes(input);
+            DecodePending(input);
         }
-        result = ReadTerminalBytes(input);
-        DecodePending(input);
+        empty = input.queue.empty();
     }
     if (result == Pump::TerminalGone) TerminalGone();
+    if (empty) DisplayKeyWait();
 }
 
 // Waits a little for the terminal to send something (or for WriteConsoleInputW).

@@ -1,6 +1,8 @@
 // The console's one lock (console_lock.h).
 #include "console_lock.h"
 
+#include "console_display.h"
+
 #include <mutex>
 
 namespace posix {
@@ -33,6 +35,7 @@ ConsoleLock::ConsoleLock(ConsoleWait wait) : held_(Take(wait)) {
 
 ConsoleLock::~ConsoleLock() {
     if (!held_) return;
+    if (heldHere == 1) DisplayAfterCall();
     --heldHere;
     consoleMutex.unlock();
 }

@@ -2,7 +2,8 @@
 // the window size) and the terminal renderer's state are changed and read only while it is
 // held. The program's thread takes it in each console call that touches them; the way out of
 // the process (the control-event thread, a fatal signal) takes it before it draws the final
-// frame. It is recursive, so that a console call may make another (a title change draws).
+// frame. It is recursive, so that a console call may make another. When the outermost hold
+// ends (a console call is over), the display is told so (DisplayAfterCall), still under it.
 #pragma once
 
 #include <time.h>

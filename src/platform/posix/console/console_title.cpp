@@ -1,7 +1,7 @@
 // The console's title: GetConsoleTitleW and SetConsoleTitleW.
 //
 // The title is part of the console record; the renderer shows it as the terminal's title with
-// the next frame, which SetConsoleTitleW writes at once (terminal/terminal.cpp). The stand-in
+// its next frame (terminal/terminal.cpp). The stand-in
 // cannot read the title a terminal had before (terminals do not report it), so a console starts
 // with the empty title, and the empty title gives the terminal its own title back: a program that
 // puts back the title it found leaves the terminal as it was.
@@ -28,6 +28,5 @@ BOOL WINAPI SetConsoleTitleW(LPCWSTR lpConsoleTitle) {
     if (!ConsoleExists()) return FailWith(ERROR_INVALID_HANDLE);
     if (lpConsoleTitle == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
     TheConsole.title = lpConsoleTitle;
-    DisplayFlush();
     return TRUE;
 }

@@ -1,20 +1,13 @@
-// Glyphs for cell units that must not reach a terminal as they are.
+// The last guard between a cell and the terminal: what a cell unit that must not reach a
+// terminal as it is goes out as. The console output layer has already put the console's glyphs
+// into the cells in place of control units; a control unit that comes here all the same (a
+// cell written through the console API by other code) goes out as '?'.
 #include "internal/cell_glyphs.h"
 #include "platform/posix/base/codepage.h"
 
 namespace posix {
 namespace {
 
-// The glyphs of code page 437 for the bytes 0x00..0x1F, as a Windows console shows them;
-// NUL shows as a blank.
-constexpr char32_t kControlGlyphs[32] = {
-    U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
-    U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
-    U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
-    U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
-};
-
-constexpr char32_t kHouse = U'\u2302'; // code page 437's glyph for 0x7F
 constexpr char32_t kNoBreakSpace = U'\u00A0';
 
 struct Range {
@@ -53,9 +46,11 @@ size_t EncodeCharacter(char32_t c, char* out) {
 } // namespace
 
 size_t EncodeCellGlyph(WCHAR unit, char* out) {
-    if (unit < 0x20) return EncodeUtf8(kControlGlyphs[unit], out);
-    if (unit == 0x7F) return EncodeUtf8(kHouse, out);
-    if ((unit >= 0x80 && unit <= 0x9F) || IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+    if (IsControlUnit(unit)) {
+        out[0] = '?';
+        return 1;
+    }
+    if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
         return EncodeUtf8(kReplacementCharacter, out);
     }
     return EncodeCharacter(unit, out);

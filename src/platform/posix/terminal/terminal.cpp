@@ -1,22 +1,40 @@
 // The renderer: mirrors the console's active screen buffer onto the terminal.
 //
 // The terminal's window size is the size of the terminal's screen buffer; it is read again
-// after SIGWINCH. Changes are drawn by comparing the buffer's window with a copy of what the
-// terminal already shows: the cursor is moved only when the next changed cell is not the one
-// the terminal's cursor stands on (a few unchanged cells before it are sent again instead),
-// a colour is sent only when it differs from the last one, and a frame collects its bytes in
-// one batch that goes out in one write. A frame without changes writes nothing. Frames are written
-// when the program polls the keyboard, sleeps or exits (FlushTerminalOutput), or when the batch is
-// full.
+// after SIGWINCH, and the buffer then takes the new size keeping the rows down to the cursor
+// (the newest output), which the next frame draws whole. Changes are drawn by comparing the
+// buffer's window with a copy of what the terminal already shows: the cursor is moved only when
+// the next changed cell is not the one the terminal's cursor stands on (a few unchanged cells
+// before it are sent again instead), a colour is sent only when it differs from the last one,
+// cells that already show what they should at the end of a row are not sent, and runs of plain
+// ASCII cells go into the batch as one piece of text. Bytes collect in one batch, written when
+// it is full or at the end of a frame; a frame without changes writes nothing.
+//
+// When the terminal is brought up to date (a frame: every changed cell, the cursor, the title),
+// one rule, applied here and nowhere else:
+//   - when a console call ends and at least kFrameInterval (16 ms) have passed since the last
+//     frame;
+//   - when the program looks for a key and finds none, so that what is on the screen while it
+//     waits is exactly the console buffer;
+//   - when the process ends (RestoreTerminalOutput).
+// Nothing else draws a frame: not a title change, not a sleep.
 //
 // The program scrolls by moving the whole buffer up one row; that scroll is sent as a real
-// scroll at the terminal's bottom row, so the row that leaves the top goes to the terminal's
-// scrollback, and only the new bottom row is drawn.
+// scroll at the terminal's bottom row, after the rows that change have been drawn, so that every
+// row that leaves the top goes to the terminal's scrollback with what it held. The scroll is a
+// line feed on the bottom row (CR LF when the cursor is not at its start; a cursor move first
+// when it is elsewhere); the terminal fills the row it brings in with the colours then set
+// (as xterm and the terminals that follow it erase), which are the fill's, so that row is known
+// to be blank and only its text is drawn.
 //
-// No cell content reaches the terminal as a control code: cell_glyphs.cpp turns control
-// units, lone surrogates and formatting characters into visible glyphs. A surrogate pair (two
-// cells, as on Windows) is sent as one character in its first cell, after a blank has been
-// drawn in its second; the terminal's cursor position is then taken as unknown.
+// No cell content reaches the terminal as a control code. The program's cells already hold the
+// console's glyphs in place of control units; cell_glyphs.cpp is the last guard, which sends a
+// control unit that is there all the same as '?', and lone surrogates and formatting
+// characters as U+FFFD. A surrogate pair (two cells, as on Windows) is sent as one character in
+// its first cell, after a blank has been drawn in its second; the terminal's cursor position is
+// then taken as unknown. In a locale whose character set is not UTF-8 the terminal is sent
+// ASCII only, every other character as '?': a terminal of 8-bit characters would take bytes of
+// UTF-8 (0x9B, 0x9D) for controls.
 //
 // The console's title (SetConsoleTitleW) goes out with the frame after it changed, as the
 // terminal's window and icon title, with its units drawn as cells are drawn, so that a title
@@ -26,11 +44,13 @@
 //
 // Every sequence this renderer sends:
 //   ESC [ r                 reset the scroll margins to the whole screen (first frame)
-//   ESC [ H  ESC [ 2 J      cursor home, clear the screen (first frame, and after a resize)
+//   ESC [ H  ESC [ 2 J      cursor home, clear the screen in light grey on black (first frame,
+//                           after a resize, after the process was continued)
 //   ESC [ row ; col H       move the cursor (1-based)
 //   ESC [ 0 ; fg ; bg m     colours: fg 30-37 or bright 90-97, bg 40-47 or bright 100-107;
 //                           ";4" added for COMMON_LVB_UNDERSCORE, ";7" for reverse video
-//   ESC D                   index at the bottom row: scroll up one row into the scrollback
+//   CR                      the cursor to the start of the bottom row, before a scroll
+//   LF                      at the bottom row: scroll up one row into the scrollback
 //   ESC [ ? 25 l / h        hide / show the cursor
 //   ESC [ 0 m               plain colours again (on restore)
 //   CR LF                   on restore, when the output reaches the bottom row
@@ -40,7 +60,9 @@
 #include "terminal.h"
 
 #include "internal/cell_glyphs.h"
+#include "internal/frame_clock.h"
 #include "platform/posix/base/syscalls.h"
+#include "platform/posix/console/console_display.h"
 #include "platform/posix/console/console_lock.h"
 #include "platform/posix/process/exit_hooks.h"
 
@@ -52,9 +74,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace posix {
+
+int64_t MonotonicMilliseconds() {
+#ifdef CLOCK_MONOTONIC_COARSE
+    constexpr clockid_t kClock = CLOCK_MONOTONIC_COARSE;
+#else
+    constexpr clockid_t kClock = CLOCK_MONOTONIC;
+#endif
+    timespec now{};
+    clock_gettime(kClock, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+FrameClock frameClock = MonotonicMilliseconds;
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -62,6 +99,12 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 
 constexpr size_t kBatchCapacity = 64 * 1024;
+
+// The least time between two frames drawn when console calls end.
+constexpr int64_t kFrameInterval = 16;
+
+// The colours of the blank cells a cleared screen shows: those of a fresh buffer.
+constexpr WORD kClearedAttribute = kBlankCell.attribute;
 
 enum class Shown : unsigned char { Unknown, Single, Pair };
 
@@ -84,13 +127,15 @@ struct Renderer {
     bool screenKnown = false;     // false until a frame has cleared the screen
     const ScreenBuffer* drawnBuffer = nullptr;
     SMALL_RECT drawnWindow = {0, 0, -1, -1};
-    int cursorRow = -1; // the terminal's cursor; -1 when not known
-    int cursorColumn = -1;
+    int cursorRow = -1;       // the terminal's cursor; -1 when not known
+    int cursorColumn = -1;    // `columns` after a cell drawn in the last column (wrap pending)
     int attribute = -1;       // the colours last sent; -1 none yet
     int cursorVisible = -1;   // the visibility last sent; -1 none yet
+    bool asciiOnly = false;   // the terminal's character set is not UTF-8
     bool titles = false;      // the terminal knows the title sequences
     bool titlePushed = false; // its own titles are on its title stack
     std::u16string shownTitle;
+    int64_t lastFrame = 0; // frameClock() at the end of the last frame
     size_t used = 0;
     char batch[kBatchCapacity];
 };
@@ -227,15 +272,33 @@ bool TerminalShowsTitles() {
 }
 
 // The title's units, each as a cell would show it: no control code, no C1 in UTF-8 form.
+// What the terminal is sent for one unit that takes a cell of its own.
+void AppendGlyph(WCHAR unit) {
+    if (unit >= 0x20 && unit < 0x7F) { // printable ASCII is its own glyph
+        char glyph = static_cast<char>(unit);
+        Append(&glyph, 1);
+    } else if (renderer.asciiOnly) {
+        Append("?", 1);
+    } else {
+        char glyph[kMaxGlyphBytes];
+        Append(glyph, EncodeCellGlyph(unit, glyph));
+    }
+}
+
+// Whether a high and a low surrogate side by side go out as the one character they encode.
+bool SendsAsPair(WCHAR high, WCHAR low) {
+    return !renderer.asciiOnly && IsHighSurrogate(high) && IsLowSurrogate(low);
+}
+
 void AppendTitleText(const std::u16string& title) {
     char glyph[kMaxGlyphBytes];
     for (size_t i = 0; i < title.size(); ++i) {
         WCHAR unit = title[i];
-        if (IsHighSurrogate(unit) && i + 1 < title.size() && IsLowSurrogate(title[i + 1])) {
+        if (i + 1 < title.size() && SendsAsPair(unit, title[i + 1])) {
             Append(glyph, EncodeSurrogatePair(unit, title[i + 1], glyph));
             ++i;
         } else {
-            Append(glyph, EncodeCellGlyph(unit, glyph));
+            AppendGlyph(unit);
         }
     }
 }
@@ -274,15 +337,19 @@ ShownCell& ShownAt(int row, int column) {
     return ShownRow(row)[column];
 }
 
-bool IsShown(int row, int column, Cell cell, Shown state) {
-    const ShownCell& shown = ShownAt(row, column);
+bool Shows(const ShownCell& shown, Cell cell, Shown state) {
     return shown.state == state && shown.unit == cell.unit && shown.attribute == cell.attribute;
 }
 
+bool IsPlain(WCHAR unit) {
+    return unit >= 0x20 && unit < 0x7F;
+}
+
 // After a character that a terminal may draw wider or narrower than one column, the cursor's
-// column is not known.
+// column is not known. After the last column it is `columns`: the terminal holds the wrap.
 void AdvanceCursor(WCHAR unit) {
-    if (unit < 0x1100 && renderer.cursorColumn + 1 < renderer.columns) {
+    bool narrow = unit < 0x1100 || renderer.asciiOnly; // '?' is one column
+    if (narrow && renderer.cursorRow >= 0 && renderer.cursorColumn < renderer.columns) {
         ++renderer.cursorColumn;
     } else {
         renderer.cursorRow = -1;
@@ -292,15 +359,43 @@ void AdvanceCursor(WCHAR unit) {
 void DrawSingle(int row, int column, Cell cell) {
     MoveCursor(row, column);
     SetColours(cell.attribute);
-    if (cell.unit >= 0x20 && cell.unit < 0x7F) { // printable ASCII is its own glyph
-        char glyph = static_cast<char>(cell.unit);
-        Append(&glyph, 1);
-    } else {
-        char glyph[kMaxGlyphBytes];
-        Append(glyph, EncodeCellGlyph(cell.unit, glyph));
-    }
+    AppendGlyph(cell.unit);
     ShownAt(row, column) = {cell.unit, cell.attribute, Shown::Single};
     AdvanceCursor(cell.unit);
+}
+
+// Unchanged cells this close behind the cursor are sent again instead of moving over them: a
+// cursor move takes at least six bytes.
+constexpr int kLongestBridge = 5;
+
+// Plain ASCII cells from `column` on, up to `end`, in the colours of the first, go into the
+// batch as one piece of text, up to the last that the terminal does not show yet: unchanged
+// cells among them are sent again, unless more of them than a cursor move costs come in a row.
+// Returns the column after them.
+int DrawPlainRun(const Cell* cells, ShownCell* shown, int row, int column, int end) {
+    WORD attribute = cells[column].attribute;
+    MoveCursor(row, column);
+    SetColours(attribute);
+    int last = column + 1; // the first cell is a changed one
+    int unchanged = 0;
+    for (int c = last; c < end && IsPlain(cells[c].unit) && cells[c].attribute == attribute; ++c) {
+        if (!Shows(shown[c], cells[c], Shown::Single)) {
+            unchanged = 0;
+            last = c + 1;
+        } else if (++unchanged > kLongestBridge) {
+            break;
+        }
+    }
+    auto count = static_cast<size_t>(last - column);
+    if (renderer.used + count > kBatchCapacity) FlushBatch();
+    char* text = renderer.batch + renderer.used;
+    for (int c = column; c < last; ++c) {
+        text[c - column] = static_cast<char>(cells[c].unit);
+        shown[c] = {cells[c].unit, attribute, Shown::Single};
+    }
+    renderer.used += count;
+    renderer.cursorColumn = last;
+    return last;
 }
 
 void DrawPair(int row, int column, Cell high, Cell low) {
@@ -317,53 +412,65 @@ void DrawPair(int row, int column, Cell high, Cell low) {
     renderer.cursorRow = -1;
 }
 
-// The cell of the buffer that terminal cell (row, column) shows.
-Cell BufferCellAt(const ScreenBuffer& buffer, int row, int column) {
-    int x = buffer.window.Left + column;
+// The cells that terminal row `row` shows: the buffer's own row where its window covers the
+// terminal's width, else a copy padded with the cells outside the window.
+const Cell* TerminalRowCells(const ScreenBuffer& buffer, int row, std::vector<Cell>& padded) {
     int y = buffer.window.Top + row;
-    if (x > buffer.window.Right || y > buffer.window.Bottom) return kOutsideCell;
-    return RowAt(buffer, y)[x];
+    int inside = y <= buffer.window.Bottom ? buffer.window.Right - buffer.window.Left + 1 : 0;
+    if (inside >= renderer.columns) return RowAt(buffer, y) + buffer.window.Left;
+    padded.assign(static_cast<size_t>(renderer.columns), kOutsideCell);
+    if (inside > 0) {
+        const Cell* from = RowAt(buffer, y) + buffer.window.Left;
+        std::copy(from, from + inside, padded.begin());
+    }
+    return padded.data();
 }
-
-// Unchanged cells this close behind the cursor are sent again instead of moving over them: a
-// cursor move takes at least six bytes.
-constexpr int kLongestBridge = 5;
 
 // Brings the terminal's cursor to `column` of its row by sending the unchanged cells on the
 // way, when they are few, plain ASCII and in the colours already set.
-void BridgeTo(const ScreenBuffer& buffer, int row, int column) {
+void BridgeTo(const Cell* cells, const ShownCell* shown, int row, int column) {
     int from = renderer.cursorColumn;
     if (renderer.cursorRow != row || from >= column || column - from > kLongestBridge) return;
     char text[kLongestBridge];
     for (int c = from; c < column; ++c) {
-        Cell cell = BufferCellAt(buffer, row, c);
-        if (cell.unit < 0x20 || cell.unit > 0x7E || cell.attribute != renderer.attribute ||
-            ShownAt(row, c).state != Shown::Single) {
+        if (!IsPlain(cells[c].unit) || cells[c].attribute != renderer.attribute ||
+            shown[c].state != Shown::Single) {
             return;
         }
-        text[c - from] = static_cast<char>(cell.unit);
+        text[c - from] = static_cast<char>(cells[c].unit);
     }
     Append(text, static_cast<size_t>(column - from));
     renderer.cursorColumn = column;
 }
 
 void DrawRow(const ScreenBuffer& buffer, int row) {
-    for (int column = 0; column < renderer.columns; ++column) {
-        Cell cell = BufferCellAt(buffer, row, column);
-        if (IsHighSurrogate(cell.unit) && column + 1 < renderer.columns) {
-            Cell next = BufferCellAt(buffer, row, column + 1);
-            if (IsLowSurrogate(next.unit)) {
-                if (!IsShown(row, column, cell, Shown::Pair) ||
-                    !IsShown(row, column + 1, next, Shown::Pair)) {
-                    DrawPair(row, column, cell, next);
-                }
-                ++column;
-                continue;
+    static std::vector<Cell> padded;
+    const Cell* cells = TerminalRowCells(buffer, row, padded);
+    ShownCell* shown = ShownRow(row);
+    int end = renderer.columns; // the cells from `end` on already show what they should
+    while (end > 0 && Shows(shown[end - 1], cells[end - 1], Shown::Single))
+        --end;
+    for (int column = 0; column < end;) {
+        Cell cell = cells[column];
+        if (column + 1 < renderer.columns && SendsAsPair(cell.unit, cells[column + 1].unit)) {
+            if (!Shows(shown[column], cell, Shown::Pair) ||
+                !Shows(shown[column + 1], cells[column + 1], Shown::Pair)) {
+                DrawPair(row, column, cell, cells[column + 1]);
             }
+            column += 2;
+            continue;
         }
-        if (IsShown(row, column, cell, Shown::Single)) continue;
-        BridgeTo(buffer, row, column);
-        DrawSingle(row, column, cell);
+        if (Shows(shown[column], cell, Shown::Single)) {
+            ++column;
+            continue;
+        }
+        BridgeTo(cells, shown, row, column);
+        if (IsPlain(cell.unit)) {
+            column = DrawPlainRun(cells, shown, row, column, end);
+        } else {
+            DrawSingle(row, column, cell);
+            ++column;
+        }
     }
 }
 
@@ -375,8 +482,13 @@ void ForgetScreen() {
     renderer.screenKnown = false;
 }
 
+// The screen cleared in the colours of a fresh buffer's blanks, which it then shows.
 void ClearTerminal() {
-    Append("\x1b[r\x1b[H\x1b[2J");
+    Append("\x1b[r");
+    SetColours(kClearedAttribute);
+    Append("\x1b[H\x1b[2J");
+    std::fill(renderer.shown.begin(), renderer.shown.end(),
+              ShownCell{u' ', kClearedAttribute, Shown::Single});
     renderer.cursorRow = 0;
     renderer.cursorColumn = 0;
     renderer.screenKnown = true;
@@ -455,9 +567,11 @@ void UseTerminalSize(int rows, int columns) {
     ForgetScreen();
 }
 
-// The terminal's own buffer takes the terminal's size, and its window covers all of it.
+// The terminal's own buffer takes the terminal's size, keeping the rows down to the cursor, and
+// its window covers all of it.
 void FitTerminalBuffer(ScreenBuffer& buffer, int rows, int columns) {
-    ResizeScreenBuffer(buffer, static_cast<SHORT>(columns), static_cast<SHORT>(rows));
+    ResizeScreenBufferKeepingCursorRow(buffer, static_cast<SHORT>(columns),
+                                       static_cast<SHORT>(rows));
     buffer.window = {0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
 }
 
@@ -467,9 +581,10 @@ void FitTerminalBuffer(ScreenBuffer& buffer, int rows, int columns) {
 // Entry points
 // ---------------------------------------------------------------------------------------------
 
-ScreenBuffer* AttachTerminal(int fd, int rows, int columns) {
+ScreenBuffer* AttachTerminal(int fd, int rows, int columns, bool utf8) {
     renderer = Renderer();
     renderer.fd = fd;
+    renderer.asciiOnly = !utf8;
     renderer.titles = TerminalShowsTitles();
     TheConsole.title.clear();
     rendererBusy = false;
@@ -488,7 +603,7 @@ ScreenBuffer* AttachTerminal(int fd, int rows, int columns) {
 ScreenBuffer* StartTerminalConsole(int fd) {
     int rows = 25, columns = 80;
     QueryTerminalSize(fd, &rows, &columns);
-    return AttachTerminal(fd, rows, columns);
+    return AttachTerminal(fd, rows, columns, GetACP() == CP_UTF8);
 }
 
 void RequestTerminalRedraw() {
@@ -515,7 +630,14 @@ void SyncTerminalSize() {
     if (TheConsole.active != nullptr) FitWindow(*TheConsole.active);
 }
 
-bool RenderScrollUp(ScreenBuffer& buffer) {
+// The terminal fills a row that a scroll brings in with the colours then set; underlined or
+// reverse cells it does not make.
+bool ScrollFillIsKnown(Cell fill) {
+    return fill.unit == u' ' &&
+           (fill.attribute & (COMMON_LVB_UNDERSCORE | COMMON_LVB_REVERSE_VIDEO)) == 0;
+}
+
+bool RenderScrollUp(ScreenBuffer& buffer, Cell fill) {
     bool fillsTerminal = buffer.window.Left == 0 && buffer.window.Top == 0 &&
                          buffer.window.Right == buffer.width - 1 &&
                          buffer.window.Bottom == buffer.height - 1 &&
@@ -523,27 +645,30 @@ bool RenderScrollUp(ScreenBuffer& buffer) {
     if (renderer.fd < 0 || restored || &buffer != TheConsole.active || !fillsTerminal) return false;
     if (rendererBusy.exchange(true)) return false;
     DrawChangedCells(buffer);
-    MoveCursor(renderer.rows - 1, 0);
-    Append("\x1b"
-           "D");
-    // The top row leaves the ring and comes back as the bottom row, not yet drawn.
+    SetColours(fill.attribute);
+    if (renderer.cursorRow != renderer.rows - 1) {
+        MoveCursor(renderer.rows - 1, 0);
+    } else if (renderer.cursorColumn != 0) {
+        Append("\r");
+    }
+    Append("\n");
+    renderer.cursorRow = renderer.rows - 1;
+    renderer.cursorColumn = 0;
+    // The top row leaves the ring and comes back as the bottom row, blank.
     ShownCell* leaving = ShownRow(0);
     renderer.shownTop = renderer.shownTop + 1 == renderer.rows ? 0 : renderer.shownTop + 1;
-    std::fill(leaving, leaving + renderer.columns, ShownCell{0, 0, Shown::Unknown});
+    ShownCell blank = ScrollFillIsKnown(fill) ? ShownCell{u' ', fill.attribute, Shown::Single}
+                                              : ShownCell{0, 0, Shown::Unknown};
+    FillRow(leaving, static_cast<size_t>(renderer.columns), blank);
     rendererBusy = false;
     return true;
 }
 
 namespace {
-[[maybe_unused]] const bool displayRegistered = RegisterConsoleDisplay(
-    {SyncTerminalSize, RenderScrollUp, FlushTerminalOutput, RequestTerminalRedraw});
-[[maybe_unused]] const bool outputRestoredAtExit =
-    RegisterExitHook(ExitStep::RestoreOutput, RestoreTerminalOutput);
-[[maybe_unused]] const bool drawnBeforeSleep = RegisterSleepHook(FlushTerminalOutput);
-} // namespace
 
-void FlushTerminalOutput() {
-    ConsoleLock lock;
+// A frame: every change of the active buffer, the cursor and the title, written. Under the
+// console lock.
+void DrawFrame() {
     if (renderer.fd < 0 || restored) return; // nothing follows the last frame
     SyncTerminalSize();
     if (rendererBusy.exchange(true)) return;
@@ -553,7 +678,27 @@ void FlushTerminalOutput() {
     }
     SendTitle();
     FlushBatch();
+    renderer.lastFrame = frameClock();
     rendererBusy = false;
+}
+
+// A console call ends: a frame when the last one is at least kFrameInterval old.
+void FrameWhenDue() {
+    if (renderer.fd < 0 || restored) return;
+    if (frameClock() - renderer.lastFrame < kFrameInterval) return;
+    DrawFrame();
+}
+
+[[maybe_unused]] const bool displayRegistered = RegisterConsoleDisplay(
+    {SyncTerminalSize, RenderScrollUp, FrameWhenDue, FlushTerminalOutput, RequestTerminalRedraw});
+[[maybe_unused]] const bool outputRestoredAtExit =
+    RegisterExitHook(ExitStep::RestoreOutput, RestoreTerminalOutput);
+
+} // namespace
+
+void FlushTerminalOutput() {
+    ConsoleLock lock;
+    DrawFrame();
 }
 
 namespace {
@@ -617,6 +762,7 @@ void RestoreTerminalOutput(bool mayWait) {
     if (renderer.fd < 0 || restored.exchange(true)) return;
     if (!rendererBusy.exchange(true)) { // stays taken: no frame follows
         if (TheConsole.active != nullptr) DrawChangedCells(*TheConsole.active);
+        SendTitle();
         FlushBatch();
     }
     WriteTail(renderer.fd, renderer.rows, renderer.titlePushed, RowAfterOutput());

@@ -7,25 +7,29 @@
 namespace posix {
 
 // Makes the terminal on `fd` the console: a screen buffer of the terminal's window size, drawn
-// onto `fd`. Installs the SIGWINCH handler. Returns the buffer, which becomes the active one.
+// onto `fd` in UTF-8 where the ANSI code page is UTF-8, else in ASCII. Installs the SIGWINCH
+// handler. Returns the buffer, which becomes the active one.
 ScreenBuffer* StartTerminalConsole(int fd);
 
-// Re-reads the terminal's size after a SIGWINCH and resizes the terminal's buffer (content kept
-// at the top-left). Cheap when no SIGWINCH arrived; called at the start of every console call.
+// Re-reads the terminal's size after a SIGWINCH and resizes the terminal's buffer (the rows down
+// to the cursor kept). Cheap when no SIGWINCH arrived; called at the start of every console call.
 void SyncTerminalSize();
 
-// Called just before `buffer` moves up by one whole row (rows 1..h-1 to row 0). When the buffer
-// is the one on the terminal and fills it, draws what is pending, scrolls the terminal itself so
-// that the top row goes to its scrollback, and returns true: only the new bottom row is then
-// left to draw. Returns false when the scroll has to be drawn as changed cells.
-bool RenderScrollUp(ScreenBuffer& buffer);
+// Called just before `buffer` moves up by one whole row (rows 1..h-1 to row 0, the new bottom
+// row taking `fill`). When the buffer is the one on the terminal and fills it, draws the rows
+// that changed, scrolls the terminal itself so that the top row goes to its scrollback, and
+// returns true: only the new bottom row is then left to draw. Returns false when the scroll has
+// to be drawn as changed cells.
+bool RenderScrollUp(ScreenBuffer& buffer, Cell fill);
 
 // Makes the terminal on `fd`, of the given size, the console: as StartTerminalConsole, with the
-// size given rather than queried (the descriptor may be a pipe).
-ScreenBuffer* AttachTerminal(int fd, int rows, int columns);
+// size given rather than queried (the descriptor may be a pipe), and the terminal's character
+// set given (`utf8` false: it is sent ASCII only) rather than taken from the ANSI code page.
+ScreenBuffer* AttachTerminal(int fd, int rows, int columns, bool utf8);
 
-// Writes the batched frame of the terminal-backed screen buffer to the terminal. Called when
-// the program polls the keyboard, sleeps or exits. Does nothing without a terminal.
+// Draws a frame now: brings the terminal up to date with the active screen buffer, its cursor
+// and the title. The console calls it when the program finds no key waiting (terminal.cpp says
+// when else frames are drawn). Does nothing without a terminal.
 void FlushTerminalOutput();
 // Final frame, cursor shown again and placed below the last drawn row. Safe to call more than
 // once, from any thread, and from a signal handler's path to exit (mayWait false: it then never

@@ -6,8 +6,8 @@
 
 namespace posix {
 
-HANDLE AttachRendererForTest(int fd, SHORT rows, SHORT columns) {
-    return OpenScreenBufferHandle(AttachTerminal(fd, rows, columns));
+HANDLE AttachRendererForTest(int fd, SHORT rows, SHORT columns, bool utf8) {
+    return OpenScreenBufferHandle(AttachTerminal(fd, rows, columns, utf8));
 }
 
 } // namespace posix

@@ -6,7 +6,8 @@
 namespace posix {
 
 // Makes a console whose terminal is `fd` with the given size (not queried from the descriptor,
-// which may be a pipe) and returns a new handle to its screen buffer.
-HANDLE AttachRendererForTest(int fd, SHORT rows, SHORT columns);
+// which may be a pipe), sent UTF-8 or (`utf8` false) ASCII only, and returns a new handle to
+// its screen buffer.
+HANDLE AttachRendererForTest(int fd, SHORT rows, SHORT columns, bool utf8 = true);
 
 } // namespace posix

@@ -12,9 +12,9 @@ namespace posix {
 inline constexpr size_t kMaxGlyphBytes = 8;
 
 // Writes the UTF-8 glyph for a cell holding `unit` into `out` and returns its length:
-// - U+0000..U+001F: the glyphs code page 437 shows for them (U+0000 a blank, TAB U+25CB, ...);
-// - U+007F: U+2302; U+0080..U+009F, a lone surrogate, and formatting characters that would
-//   act on the text around them (bidirectional controls, zero-width characters, BOM): U+FFFD;
+// - a control code (U+0000..U+001F, U+007F..U+009F): '?';
+// - a lone surrogate, and formatting characters that would act on the text around them
+//   (bidirectional controls, zero-width characters, BOM): U+FFFD;
 // - a combining mark: the mark on a no-break space, so it takes its own cell;
 // - anything else: the character itself.
 size_t EncodeCellGlyph(WCHAR unit, char* out);
@@ -23,6 +23,9 @@ size_t EncodeCellGlyph(WCHAR unit, char* out);
 // on the text around them become U+FFFD.
 size_t EncodeSurrogatePair(WCHAR high, WCHAR low, char* out);
 
+inline bool IsControlUnit(WCHAR unit) {
+    return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F);
+}
 inline bool IsHighSurrogate(WCHAR unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }

@@ -1,0 +1,36 @@
+// The registered display of the console, and the model's calls to it. Kept apart from the
+// buffers, so that the console lock, which tells the display when a console call ends, and the
+// buffers, which take that lock, both call down to it.
+#include "console_display.h"
+
+namespace posix {
+namespace {
+constinit ConsoleDisplay display{};
+} // namespace
+
+bool RegisterConsoleDisplay(const ConsoleDisplay& shown) {
+    display = shown;
+    return true;
+}
+
+void DisplaySyncSize() {
+    if (display.syncSize != nullptr) display.syncSize();
+}
+
+bool DisplayScrollUp(ScreenBuffer& buffer, Cell fill) {
+    return display.scrollUp != nullptr && display.scrollUp(buffer, fill);
+}
+
+void DisplayAfterCall() {
+    if (display.afterCall != nullptr) display.afterCall();
+}
+
+void DisplayKeyWait() {
+    if (display.keyWait != nullptr) display.keyWait();
+}
+
+void DisplayRedraw() {
+    if (display.redraw != nullptr) display.redraw();
+}
+
+} // namespace posix
