@@ -1,5 +1,5 @@
-// What the process layer runs on its way out and before a sleep, registered by the layers that
-// own the work, so that ExitProcess, Sleep and the fatal-signal handler include none of them.
+// What the process layer runs on its way out, registered by the layers that own the work, so
+// that ExitProcess and the handler of the signals that end the process include none of them.
 // Each layer registers its hook from a static initialiser: a layer whose file is not linked in
 // has nothing to do at exit. The hooks are read with atomic loads, so a signal handler may run
 // them.
@@ -19,9 +19,5 @@ using ExitHook = void (*)(bool mayWait);
 bool RegisterExitHook(ExitStep step, ExitHook hook);
 // Runs the registered steps in order.
 void RunExitHooks(bool mayWait);
-
-// What a sleep does first (the terminal draws what is pending, so a sleeping program shows it).
-using SleepHook = void (*)();
-bool RegisterSleepHook(SleepHook hook);
 
 } // namespace posix

@@ -42,7 +42,6 @@ std::atomic<bool> ignoreCtrlC{false};
 int eventPipe[2] = {-1, -1};
 
 constinit std::atomic<ExitHook> exitHooks[kExitSteps]{};
-constinit std::atomic<SleepHook> sleepHook{nullptr};
 
 void RunExitStep(ExitStep step, bool mayWait) {
     ExitHook hook = exitHooks[static_cast<unsigned>(step)].load();
@@ -245,11 +244,6 @@ void RunExitHooks(bool mayWait) {
     RunExitStep(ExitStep::RestoreInput, mayWait);
 }
 
-bool RegisterSleepHook(SleepHook hook) {
-    sleepHook.store(hook);
-    return true;
-}
-
 } // namespace posix
 
 // ---------------------------------------------------------------------------------------------
@@ -278,7 +272,6 @@ BOOL WINAPI SetConsoleCtrlHandler(PHANDLER_ROUTINE HandlerRoutine, BOOL Add) {
 }
 
 void WINAPI Sleep(DWORD dwMilliseconds) {
-    if (posix::SleepHook hook = posix::sleepHook.load()) hook();
     timespec left{static_cast<time_t>(dwMilliseconds / 1000),
                   static_cast<long>(dwMilliseconds % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
