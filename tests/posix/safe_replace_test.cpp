@@ -3,6 +3,8 @@
 // read, and only by the plain file that the run wrote itself, a holder of either file is waited
 // out for a while, and whatever fails leaves both files as they were. The system-call table
 // stands in for the other programs and the failing disk.
+#include "files/file_stamps.h"
+#include "files/text_files.h"
 #include "platform/posix/base/syscalls.h"
 #include "platform/posix/files/files.h"
 
@@ -403,6 +405,26 @@ TEST_F(SafeReplace, ALogRewrittenInPlaceWhileItIsReadIsKept) {
     EXPECT_FALSE(Replaced());
     EXPECT_EQ(FileBytes(log), after);
     EXPECT_EQ(hooks.renameAttempts, 0);
+}
+
+// The reading ends with the log as it was opened: a rewrite in place during the reading shows in
+// the stamp taken at its end, which is then no stamp of a whole read file.
+TEST_F(SafeReplace, ALogRewrittenDuringTheReadingIsNotAWholeReadFile) {
+    Prepare("rewritten-stamp", Log);
+    auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(hooks.logPath, old);
+    OpenTextInput(1, log);
+    Text line;
+    while (!AtEndOfFile(1))
+        ReadTextLine(1, line);
+    FileStamp whole;
+    EXPECT_TRUE(StampOfWholeReadFile(1, &whole));
+    std::string rewritten = Log;
+    rewritten[0] = '3';
+    std::ofstream(hooks.logPath, std::ios::binary | std::ios::trunc) << rewritten;
+    FileStamp afterRewrite;
+    EXPECT_FALSE(StampOfWholeReadFile(1, &afterRewrite));
+    CloseFile(1);
 }
 
 // The replaced log keeps its owner and group where the run may give files away (root), so that
