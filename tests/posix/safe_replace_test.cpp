@@ -35,8 +35,9 @@ struct Hooks {
     std::function<void()> atCopyFlush;  // done once, at the copy's flush
     Clock::time_point busyUntil{};      // renames over the log fail with EBUSY until then
     bool busyForGood = false;           // ... or always
-    std::function<void()> atFirstMove;  // done at the first rename over the log, which then
-                                        // fails with EBUSY
+    std::function<void()> otherRun;     // done during the first rename over the log, or
+    bool otherRunBetweenTries = false;  // after it failed with EBUSY, as the next try begins
+    bool otherRunAtNextLook = false;    //
     int renameAttempts = 0;             //
     int copyFlushes = 0;                //
     int failFlushWith = 0;              // the flush of the copy fails with this errno
@@ -75,16 +76,25 @@ int FsyncWithSideEffects(int fd) {
 // A virus scanner or backup tool that has the copy open for a moment: the rename is refused.
 int RenameWhileBusy(const char* from, const char* to) {
     hooks.renameAttempts++;
-    if (hooks.atFirstMove) {
-        std::exchange(hooks.atFirstMove, nullptr)();
-        errno = EBUSY;
-        return -1;
+    if (hooks.otherRun && hooks.renameAttempts == 1) {
+        if (hooks.otherRunBetweenTries) {
+            hooks.otherRunAtNextLook = true;
+            errno = EBUSY;
+            return -1;
+        }
+        hooks.otherRun();
     }
     if (hooks.busyForGood || Clock::now() < hooks.busyUntil) {
         errno = EBUSY;
         return -1;
     }
     return rename(from, to);
+}
+
+// Each try of the move begins by looking at the log by its name.
+int StatWithSideEffects(const char* path, struct stat* st) {
+    if (std::exchange(hooks.otherRunAtNextLook, false)) hooks.otherRun();
+    return stat(path, st);
 }
 
 // The log is read in windows (the first when it is opened, the next ones ahead of the reading).
@@ -104,7 +114,9 @@ class SafeReplace : public WholeRun {
 
     void SetUpHooks() {
         hooks.atCopyFlush = nullptr;
-        hooks.atFirstMove = nullptr;
+        hooks.otherRun = nullptr;
+        hooks.otherRunBetweenTries = false;
+        hooks.otherRunAtNextLook = false;
         hooks.atSecondRead = nullptr;
         hooks.busyUntil = {};
         hooks.busyForGood = false;
@@ -115,6 +127,7 @@ class SafeReplace : public WholeRun {
         posix::sys.fsync = FsyncWithSideEffects;
         posix::sys.rename = RenameWhileBusy;
         posix::sys.pread = PreadWithSideEffects;
+        posix::sys.stat = StatWithSideEffects;
     }
     void TearDown() override {
         posix::ResetSystemCalls();
@@ -339,45 +352,58 @@ TEST_F(SafeReplace, ACopyThatIsNotThisRunsOwnPlainFileNeverTakesTheLogsPlace) {
     }
 }
 
-// Two runs in one folder: while this run (K1ABC, Y) waits to move its closed copy, another run
-// (W1XYZ, N) writes ALL.TMP anew. This run's next try finds a copy that is not its own and keeps
-// the log: the other run's lines never become the log.
+// Two runs in one folder: this run (K1ABC, Y) has closed its copy when another run (W1XYZ, N)
+// starts. While this run waits to try the move again, the other run writes ALL.TMP anew: the
+// next try finds a copy that is not this run's own and keeps the log. While the move itself is
+// under way, the other run cannot open ALL.TMP and leaves it alone: this run's copy becomes the
+// log. The other run's lines never do.
 TEST_F(SafeReplace, ACopyThatAnotherRunWroteAnewIsNeverMovedOverTheLog) {
-    Prepare("two-runs", Log);
     const std::string otherCopy = "231027_101500  14.074 Rx FT8 -10 0.1 1234 K1ABC W1XYZ FN42\r\n"
                                   "231027_101530  14.074 Rx FT8 -08 0.2 1700 W2AAA W1XYZ -05\r\n"
                                   "231027_101545  14.074 Tx FT8   0 0.0 1234 W1XYZ K1ABC R-10\r\n";
-    int go[2];
-    ASSERT_EQ(pipe(go), 0);
-    pid_t other = fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) { // the other run, in a process of its own, once this run lets it go
+    for (bool betweenTries : {true, false}) {
+        SCOPED_TRACE(betweenTries ? "between two tries of the move" : "during the move");
+        Prepare(betweenTries ? "two-runs-between" : "two-runs-during", Log);
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        pid_t other = fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) { // the other run, in a process of its own, once this run lets it go
+            close(go[1]);
+            posix::ResetSystemCalls();
+            FlushConsoleInputBuffer(Keys);
+            Type("W1XYZ\rNx");
+            char byte = 0;
+            bool started = read(go[0], &byte, 1) == 1;
+            if (started) FilterRun();
+            _exit(started && ShowsWhereTheCopyIs(copy) ? 0 : 1);
+        }
+        close(go[0]);
+        int otherStatus = -1;
+        hooks.otherRun = [&] {
+            EXPECT_EQ(write(go[1], "g", 1), 1);
+            waitpid(other, &otherStatus, 0);
+        };
+        hooks.otherRunBetweenTries = betweenTries;
+        Type("K1ABC\rYx");
+
+        FilterRun();
+
         close(go[1]);
-        posix::ResetSystemCalls();
-        FlushConsoleInputBuffer(Keys);
-        Type("W1XYZ\rNx");
-        char byte = 0;
-        bool started = read(go[0], &byte, 1) == 1;
-        if (started) FilterRun();
-        _exit(started && FileBytes(copy) == otherCopy ? 0 : 1);
+        if (hooks.renameAttempts == 0) waitpid(other, &otherStatus, 0);
+        EXPECT_EQ(otherStatus, 0);          // the other run ran to its end
+        EXPECT_EQ(hooks.renameAttempts, 1); // the move is not tried again
+        if (betweenTries) {
+            EXPECT_FALSE(Replaced());
+            EXPECT_EQ(FileBytes(log), Log);
+            EXPECT_EQ(FileBytes(copy), otherCopy);
+        } else {
+            EXPECT_TRUE(Replaced());
+            EXPECT_EQ(FileBytes(log), Selected);
+            EXPECT_FALSE(Exists(copy));
+        }
+        hooks.renameAttempts = 0;
     }
-    close(go[0]);
-    int otherStatus = -1;
-    hooks.atFirstMove = [&] {
-        ASSERT_EQ(write(go[1], "g", 1), 1);
-        waitpid(other, &otherStatus, 0);
-    };
-    Type("K1ABC\rYx");
-
-    FilterRun();
-
-    close(go[1]);
-    if (hooks.renameAttempts == 0) waitpid(other, &otherStatus, 0);
-    EXPECT_EQ(otherStatus, 0); // the other run ran, and wrote its copy
-    EXPECT_EQ(hooks.renameAttempts, 1);
-    EXPECT_FALSE(Replaced());
-    EXPECT_EQ(FileBytes(log), Log);
-    EXPECT_EQ(FileBytes(copy), otherCopy);
 }
 
 // cp rewrites a file in place: the same size, new bytes. Rewritten between two reads, the log
