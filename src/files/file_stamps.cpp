@@ -11,8 +11,8 @@ namespace {
 
 // What makes an entry more than a plain file.
 constexpr uint32_t NotPlainAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-// The entry is only asked about: no access to its data, so that no program's sharing refuses
-// it, and a link is opened as itself.
+// The entry is only asked about: its attributes are read, none of its data, so that no
+// program's sharing refuses it (and it refuses no one), and a link is opened as itself.
 constexpr DWORD AskAnyEntry = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 uint64_t Combined(DWORD high, DWORD low) {
@@ -26,8 +26,8 @@ uint64_t TimeOf(const FILETIME& time) {
 // The stamp of the entry behind the name, from a handle opened on the entry itself.
 ErrorNumberValue StampOfEntry(const CountedName& name, FileStamp* stamp) {
     ErrorNumberValue error = 0;
-    HANDLE handle = CallCreateFile(name.Units, 0, AskAnyEntry, OPEN_EXISTING, &error,
-                                   FILE_FLAG_OPEN_REPARSE_POINT);
+    HANDLE handle = CallCreateFile(name.Units, FILE_READ_ATTRIBUTES, AskAnyEntry, OPEN_EXISTING,
+                                   &error, FILE_FLAG_OPEN_REPARSE_POINT);
     if (error != 0) return error;
     error = StampOfHandle(handle, stamp);
     ErrorNumberValue closeError = 0;

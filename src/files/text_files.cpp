@@ -33,7 +33,10 @@ ErrorNumberValue PrepareDiskFile(OpenFileRecord* file) {
 // open and the error number comes back.
 ErrorNumberValue OpenIntoTable(OpenFileRecord* file) {
     ErrorNumberValue error = 0;
-    DWORD access = (file->Access & WriteAccess) != 0 ? GENERIC_WRITE : GENERIC_READ;
+    // The stamp taken at the open reads the file's attributes, which a handle for writing alone
+    // is not given; reading them needs no data access and plays no part in sharing.
+    DWORD access =
+        (file->Access & WriteAccess) != 0 ? GENERIC_WRITE | FILE_READ_ATTRIBUTES : GENERIC_READ;
     DWORD share = (file->Access & NoSharing) != 0 ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
     DWORD creation = file->Mode == InputMode ? OPEN_EXISTING : OPEN_ALWAYS;
     AddOpenFile(file);

@@ -69,8 +69,9 @@ int OpenFlags(const OpenRequest& request, bool exists) {
     // answers at once. Regular files take no notice of O_NONBLOCK.
     flags |= O_NOCTTY | O_NONBLOCK;
 #ifdef O_PATH
-    // An open for neither reading nor writing only asks about the entry, as such an open does on
-    // Windows: the entry itself is not opened, so a device or FIFO behind the name is not touched.
+    // An open for neither reading nor writing data (FILE_READ_ATTRIBUTES at most) only asks about
+    // the entry, as such an open does on Windows: the entry itself is not opened, so a device or
+    // FIFO behind the name is not touched.
     if (exists && !Reads(request.access) && !Writes(request.access)) flags = O_PATH;
 #else
     (void)exists;
