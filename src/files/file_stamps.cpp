@@ -100,7 +100,8 @@ bool StampOfNamedFile(const Text& name, FileStamp* stamp) {
 
 bool SameStamp(const FileStamp& a, const FileStamp& b) {
     if (a.Exists != b.Exists) return false;
-    return !a.Exists || (SameFile(a, b) && a.Size == b.Size && a.LastWriteTime == b.LastWriteTime);
+    return !a.Exists ||
+           (SameIdentity(a, b) && a.Size == b.Size && a.LastWriteTime == b.LastWriteTime);
 }
 
 bool IsPlainFile(const FileStamp& stamp) {

@@ -19,9 +19,15 @@ struct FileStamp {
     uint64_t FileIndex = 0;
 };
 
-// Whether two existing stamps are of the very same file (hard links included).
-inline bool SameFile(const FileStamp& a, const FileStamp& b) {
+// Whether two existing stamps carry the same identity. A file system that gives no file index
+// (0) gives every file the same identity.
+inline bool SameIdentity(const FileStamp& a, const FileStamp& b) {
     return a.Exists && b.Exists && a.VolumeSerial == b.VolumeSerial && a.FileIndex == b.FileIndex;
+}
+// Whether two stamps are known to be of the very same file (hard links included): the same
+// identity, and one that names a file.
+inline bool SameFile(const FileStamp& a, const FileStamp& b) {
+    return SameIdentity(a, b) && a.FileIndex != 0;
 }
 
 // The stamp of an open handle: its kind, and for a disk file what GetFileInformationByHandle
@@ -41,7 +47,7 @@ bool StampOfWholeReadFile(FileNumber number, FileStamp* stamp);
 // file system cannot say (the failure is recorded).
 bool StampOfNamedFile(const Text& name, FileStamp* stamp);
 // Whether two stamps describe the same file with the same content: both missing, or the same
-// file with the same size and last-write time.
+// identity with the same size and last-write time.
 bool SameStamp(const FileStamp& a, const FileStamp& b);
 // Whether a stamp is of a plain file on the disk: not a folder, link, device or pipe.
 bool IsPlainFile(const FileStamp& stamp);

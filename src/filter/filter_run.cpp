@@ -100,7 +100,7 @@ bool CloseCopy(bool replacing, CopyOutcome* outcome, const ErrorState& errors) {
     if (!replacing) return true;
     FileStamp& copy = outcome->CopyAsClosed;
     return stamped && StampOfNamedFile(LogFolder + "ALL.TMP", &copy) && IsPlainFile(copy) &&
-           SameFile(copy, written) && copy.Size == written.Size &&
+           SameIdentity(copy, written) && copy.Size == written.Size &&
            !SameFile(copy, outcome->LogAsRead);
 }
 

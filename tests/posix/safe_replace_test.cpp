@@ -433,6 +433,23 @@ TEST_F(SafeReplace, ALogRewrittenInPlaceWhileItIsReadIsKept) {
     EXPECT_EQ(hooks.renameAttempts, 0);
 }
 
+// A file system that gives no file index (every file 0) tells no two files apart: the copy is
+// not taken for the log, and Y replaces the log as on any other.
+TEST_F(SafeReplace, AFileSystemWithoutFileIndexesStillLetsYReplaceTheLog) {
+    Prepare("no-file-index", Log);
+    posix::sys.fstat = [](int fd, struct stat* st) {
+        int result = fstat(fd, st);
+        st->st_ino = 0;
+        return result;
+    };
+    Type("K1ABC\rYx");
+    FilterRun();
+    EXPECT_EQ(KeyPressesLeft(), 1); // the run ended at once
+    EXPECT_TRUE(Replaced());
+    EXPECT_EQ(FileBytes(log), Selected);
+    EXPECT_FALSE(Exists(copy));
+}
+
 // The reading ends with the log as it was opened: a rewrite in place during the reading shows in
 // the stamp taken at its end, which is then no stamp of a whole read file.
 TEST_F(SafeReplace, ALogRewrittenDuringTheReadingIsNotAWholeReadFile) {
@@ -468,7 +485,7 @@ TEST_F(SafeReplace, TheReplacedLogKeepsItsOwnerWhereTheRunMayGiveFilesAway) {
                 return -1;
             };
         }
-        Type("K1ABC\rY");
+        Type("K1ABC\rYx");
         FilterRun();
         ASSERT_TRUE(Replaced());
         EXPECT_EQ(FileBytes(log), Selected);
