@@ -4,6 +4,7 @@
 // and the copy is never the open log.
 #include "files/file_stamps.h"
 #include "files/text_files.h"
+#include "frame/error_numbers.h"
 
 #include "unit/temp_folder.h"
 
@@ -59,7 +60,7 @@ TEST_F(FileStamps, TheOpenLogIsNeverEmptiedAsTheCopy) {
     WriteFileBytes(log, "K1ABC\r\n");
     OpenTextInput(1, log);
     OpenTextOutput(2, log);
-    EXPECT_EQ(Errors.ErrorNumber, 70);
+    EXPECT_EQ(Errors.ErrorNumber, PermissionDeniedError);
     WriteTextLine(2, "never written");
     CloseFile(2);
     CloseFile(1);
