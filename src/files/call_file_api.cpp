@@ -26,12 +26,12 @@ DWORD EndFileApiCall(FileApiCall call) {
 }
 
 HANDLE CallCreateFile(LPCWSTR name, DWORD access, DWORD share, DWORD creation,
-                      ErrorNumberValue* error) {
+                      ErrorNumberValue* error, DWORD flags) {
     // Inheritable, no security descriptor.
     SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     FileApiCall begun = BeginFileApiCall();
-    HANDLE handle =
-        CreateFileW(name, access, share, &security, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(name, access, share, &security, creation,
+                                FILE_ATTRIBUTE_NORMAL | flags, nullptr);
     DWORD code = EndFileApiCall(begun);
     *error = handle == INVALID_HANDLE_VALUE ? ErrorNumberForCode(code) : 0;
     return handle;

@@ -28,6 +28,6 @@ template <class Call> auto CallFileApi(ErrorNumberValue* error, Call call) {
 }
 
 // CreateFileW, judged by its handle alone: a valid handle is success even with a last-error
-// code beside it (ERROR_ALREADY_EXISTS for an existing file).
+// code beside it (ERROR_ALREADY_EXISTS for an existing file). flags go with the attributes.
 HANDLE CallCreateFile(LPCWSTR name, DWORD access, DWORD share, DWORD creation,
-                      ErrorNumberValue* error);
+                      ErrorNumberValue* error, DWORD flags = 0);

@@ -9,6 +9,12 @@
 
 namespace {
 
+// What makes an entry more than a plain file.
+constexpr uint32_t NotPlainAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+// The entry is only asked about: its attributes are read, none of its data, so that no
+// program's sharing refuses it (and it refuses no one), and a link is opened as itself.
+constexpr DWORD AskAnyEntry = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 uint64_t Combined(DWORD high, DWORD low) {
     return (static_cast<uint64_t>(high) << 32) | low;
 }
@@ -17,22 +23,56 @@ uint64_t TimeOf(const FILETIME& time) {
     return Combined(time.dwHighDateTime, time.dwLowDateTime);
 }
 
+// The stamp of the entry behind the name, from a handle opened on the entry itself.
+ErrorNumberValue StampOfEntry(const CountedName& name, FileStamp* stamp) {
+    ErrorNumberValue error = 0;
+    HANDLE handle = CallCreateFile(name.Units, FILE_READ_ATTRIBUTES, AskAnyEntry, OPEN_EXISTING,
+                                   &error, FILE_FLAG_OPEN_REPARSE_POINT);
+    if (error != 0) return error;
+    error = StampOfHandle(handle, stamp);
+    ErrorNumberValue closeError = 0;
+    CallFileApi(&closeError, [&] { return CloseHandle(handle); });
+    return error != 0 ? error : closeError;
+}
+
 } // namespace
 
-bool StampOfWholeReadFile(FileNumber number, FileStamp* stamp) {
-    const OpenFileRecord* file = FindOpenFile(number);
-    if (file == nullptr || file->Mode != InputMode || file->Kind != DiskFile) return false;
+ErrorNumberValue StampOfHandle(HANDLE handle, FileStamp* stamp) {
+    *stamp = FileStamp{};
+    stamp->Exists = true;
+    ErrorNumberValue ignored = 0; // the file type is taken whatever the last-error code says
+    stamp->OnDisk = CallFileApi(&ignored, [&] { return GetFileType(handle); }) == FILE_TYPE_DISK;
+    if (!stamp->OnDisk) return 0;
     BY_HANDLE_FILE_INFORMATION info{};
     ErrorNumberValue error = 0;
-    CallFileApi(&error, [&] { return GetFileInformationByHandle(file->Handle, &info); });
-    if (error != 0) {
+    CallFileApi(&error, [&] { return GetFileInformationByHandle(handle, &info); });
+    if (error != 0) return error;
+    stamp->Attributes = info.dwFileAttributes;
+    stamp->Size = Combined(info.nFileSizeHigh, info.nFileSizeLow);
+    stamp->LastWriteTime = TimeOf(info.ftLastWriteTime);
+    stamp->VolumeSerial = info.dwVolumeSerialNumber;
+    stamp->FileIndex = Combined(info.nFileIndexHigh, info.nFileIndexLow);
+    return 0;
+}
+
+bool StampOfOpenFile(FileNumber number, FileStamp* stamp) {
+    const OpenFileRecord* file = FindOpenFile(number);
+    if (file == nullptr || file->Kind != DiskFile) return false;
+    if (ErrorNumberValue error = StampOfHandle(file->Handle, stamp)) {
         RecordFailure(error);
         return false;
     }
-    *stamp = FileStamp{true, info.dwFileAttributes, Combined(info.nFileSizeHigh, info.nFileSizeLow),
-                       TimeOf(info.ftLastWriteTime)};
+    return true;
+}
+
+bool StampOfWholeReadFile(FileNumber number, FileStamp* stamp) {
+    const OpenFileRecord* file = FindOpenFile(number);
+    if (file == nullptr || file->Mode != InputMode) return false;
+    FileStamp now;
+    if (!StampOfOpenFile(number, &now)) return false;
+    *stamp = file->AsOpened;
     uint64_t bytesRead = file->Base + file->Count;
-    return file->Position == file->Count && stamp->Size == bytesRead;
+    return file->Position == file->Count && now.Size == bytesRead && SameStamp(now, *stamp);
 }
 
 bool StampOfNamedFile(const Text& name, FileStamp* stamp) {
@@ -49,16 +89,21 @@ bool StampOfNamedFile(const Text& name, FileStamp* stamp) {
         *stamp = FileStamp{};
         return true;
     }
+    if (error == 0) error = StampOfEntry(counted, stamp);
     if (error != 0) {
         RecordFailure(error);
         return false;
     }
-    *stamp = FileStamp{true, data.dwFileAttributes, Combined(data.nFileSizeHigh, data.nFileSizeLow),
-                       TimeOf(data.ftLastWriteTime)};
+    stamp->Attributes |= data.dwFileAttributes;
     return true;
 }
 
-bool SameContentStamp(const FileStamp& a, const FileStamp& b) {
+bool SameStamp(const FileStamp& a, const FileStamp& b) {
     if (a.Exists != b.Exists) return false;
-    return !a.Exists || (a.Size == b.Size && a.LastWriteTime == b.LastWriteTime);
+    return !a.Exists ||
+           (SameIdentity(a, b) && a.Size == b.Size && a.LastWriteTime == b.LastWriteTime);
+}
+
+bool IsPlainFile(const FileStamp& stamp) {
+    return stamp.Exists && stamp.OnDisk && (stamp.Attributes & NotPlainAttributes) == 0;
 }

@@ -58,3 +58,14 @@ OpenFileRecord* TakeOutOpenFile(FileNumber number) {
     ReleaseLock(OpenFiles.TableLock);
     return record;
 }
+
+bool OpenUnderAnotherNumber(const OpenFileRecord& file) {
+    if (file.Kind != DiskFile) return false;
+    TakeLock(OpenFiles.TableLock);
+    const OpenFileRecord* other = OpenFiles.First;
+    while (other != nullptr &&
+           (other == &file || other->Kind != DiskFile || !SameFile(other->AsOpened, file.AsOpened)))
+        other = other->Next;
+    ReleaseLock(OpenFiles.TableLock);
+    return other != nullptr;
+}

@@ -1,6 +1,7 @@
 // The process-wide table of open files: one OpenFileRecord per open FileNumber, newest first.
 #pragma once
 
+#include "files/file_stamps.h"
 #include "files/spin_lock.h"
 #include "files/text_files.h"
 #include "frame/error_state.h"
@@ -33,6 +34,7 @@ struct OpenFileRecord {
     uint8_t Mode = 0;
     uint8_t Access = 0;
     WCHAR Name[FileNameCapacity + 1] = {}; // as passed to CreateFileW, zero-terminated
+    FileStamp AsOpened;                    // the file when it was opened
     uint64_t Base = 0;                     // input: file offset of Buffer[0]; output: unused (0)
     uint32_t Position = 0;                 // input: index of the next unread byte in Buffer
     uint32_t Count = 0;                    // input: valid bytes in Buffer
@@ -59,6 +61,9 @@ OpenFileRecord* FindOpenFile(FileNumber number);
 void AddOpenFile(OpenFileRecord* record);
 // Takes the number's record out of the table and hands it over, or nullptr when not open.
 OpenFileRecord* TakeOutOpenFile(FileNumber number);
+// Whether the disk file of the record is open under another number too (by its identity, so
+// that another name of the same file counts).
+bool OpenUnderAnotherNumber(const OpenFileRecord& file);
 
 // Reads the block after the buffer's bytes into an input file's buffer: the file positioned
 // explicitly at Base + Position, then InputBlockSize bytes read (text_file_reading.cpp). Count is

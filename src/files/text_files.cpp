@@ -3,6 +3,7 @@
 
 #include "files/call_file_api.h"
 #include "files/counted_name.h"
+#include "files/file_stamps.h"
 #include "files/open_file_table.h"
 #include "frame/error_state.h"
 #include "frame/error_numbers.h"
@@ -32,16 +33,24 @@ ErrorNumberValue PrepareDiskFile(OpenFileRecord* file) {
 // open and the error number comes back.
 ErrorNumberValue OpenIntoTable(OpenFileRecord* file) {
     ErrorNumberValue error = 0;
-    DWORD access = (file->Access & WriteAccess) != 0 ? GENERIC_WRITE : GENERIC_READ;
+    // The stamp taken at the open reads the file's attributes, which a handle for writing alone
+    // is not given; reading them needs no data access and plays no part in sharing.
+    DWORD access =
+        (file->Access & WriteAccess) != 0 ? GENERIC_WRITE | FILE_READ_ATTRIBUTES : GENERIC_READ;
     DWORD share = (file->Access & NoSharing) != 0 ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
     DWORD creation = file->Mode == InputMode ? OPEN_EXISTING : OPEN_ALWAYS;
     AddOpenFile(file);
     file->Handle = CallCreateFile(file->Name, access, share, creation, &error);
     if (error == 0) {
-        ErrorNumberValue ignored = 0; // the file type is taken whatever the last-error code says
-        DWORD type = CallFileApi(&ignored, [&] { return GetFileType(file->Handle); });
-        file->Kind = type == FILE_TYPE_DISK ? DiskFile : OtherFile;
-        error = file->Kind == DiskFile ? PrepareDiskFile(file) : 0;
+        error = StampOfHandle(file->Handle, &file->AsOpened);
+        file->Kind = file->AsOpened.OnDisk ? DiskFile : OtherFile;
+        // The file of another open number (the log read as the copy is made) is neither emptied
+        // nor written, whether or not the system's sharing kept it out: another name of the same
+        // file, where the file system takes no locks, gets here.
+        if (error == 0 && file->Mode == OutputMode && OpenUnderAnotherNumber(*file))
+            error = PermissionDeniedError;
+        if (error == 0 && file->Kind == DiskFile) error = PrepareDiskFile(file);
+        ErrorNumberValue ignored = 0;
         if (error != 0) CallFileApi(&ignored, [&] { return CloseHandle(file->Handle); });
     }
     if (error != 0) TakeOutOpenFile(file->Number);

@@ -1,13 +1,16 @@
 // The Filter run: the prompts, the copy loop and the replace-or-keep decision.
 //
 // The log is only replaced when that cannot lose it: it was read to its physical end, not just
-// to a 0x1A byte (or did not exist), the copy was opened, written, flushed to the disk and
-// closed without a failure, and the log is still as it was read. A log that has lines of which
-// not one was kept is not replaced either: the call sign was most likely mistyped, and the answer
-// was given before the operator could see that nothing matched. The copy then takes the log's
-// name in one step, so that there is never a moment without a log. Otherwise, and whenever the
-// copy could not take the log's name, the run ends as for the answer "N": it says where the copy
-// is and waits for a key, so the operator always learns where the lines are.
+// to a 0x1A byte (or did not exist), without changing from its opening to the end of the
+// reading, the copy was opened, written, flushed to the disk and closed without a failure, and
+// right before each try of the replace the log is still as it was opened and the copy is still
+// the plain file that this run closed (not another run's, not the log under another name). A
+// log that has lines of which not one was kept is not replaced either: the call sign was most
+// likely mistyped, and the answer was given before the operator could see that nothing matched.
+// The copy then takes the log's name in one step, so that there is never a moment without a
+// log. Otherwise, and whenever the copy could not take the log's name, the run ends as for the
+// answer "N": it says where the copy is and waits for a key, so the operator always learns
+// where the lines are.
 #include "filter/filter_run.h"
 
 #include "console/console_output.h"
@@ -40,7 +43,8 @@ constexpr DWORD ReplaceWaitMilliseconds = 2000;
 struct CopyOutcome {
     bool Complete = false;   // the copy holds every selected line of the whole log
     bool NoLineKept = false; // the log had lines, and not one of them was kept
-    FileStamp LogAsRead;     // the log when its end was reached; Exists false when there was none
+    FileStamp LogAsRead;     // the log as opened and read; Exists false when there was none
+    FileStamp CopyAsClosed;  // the copy by its name once closed (when it is to replace the log)
 };
 
 struct LinesCopied {
@@ -80,6 +84,26 @@ LinesCopied CopyLines(const Text& callSign, const Text& cqMarker) {
     return copied;
 }
 
+// Closes the copy. One that is to replace the log is flushed to the disk first, and stamped by
+// its name once closed: true when all went through and the name still holds the plain file
+// that was written (its identity and size as the open handle gave them), which is not the log.
+bool CloseCopy(bool replacing, CopyOutcome* outcome, const ErrorState& errors) {
+    uint32_t mark = errors.FailureCount;
+    FileStamp written;
+    bool stamped = replacing;
+    if (replacing) {
+        FlushFile(CopyFileNumber);
+        stamped = StampOfOpenFile(CopyFileNumber, &written);
+    }
+    CloseFile(CopyFileNumber);
+    if (!WentThrough(errors, mark)) return false;
+    if (!replacing) return true;
+    FileStamp& copy = outcome->CopyAsClosed;
+    return stamped && StampOfNamedFile(LogFolder + "ALL.TMP", &copy) && IsPlainFile(copy) &&
+           SameIdentity(copy, written) && copy.Size == written.Size &&
+           !SameFile(copy, outcome->LogAsRead);
+}
+
 // Copies the selected lines into ALL.TMP and shows them. A copy that is to replace the log is
 // flushed to the disk before it is closed.
 CopyOutcome CopySelectedLines(const Text& callSign, const Text& cqMarker, bool replacing,
@@ -102,24 +126,30 @@ CopyOutcome CopySelectedLines(const Text& callSign, const Text& cqMarker, bool r
                         StampOfWholeReadFile(LogFileNumber, &outcome.LogAsRead);
 
     CloseFile(LogFileNumber);
-    mark = errors.FailureCount;
-    if (replacing) FlushFile(CopyFileNumber);
-    CloseFile(CopyFileNumber);
-    bool copyClosed = WentThrough(errors, mark);
+    bool copyClosed = CloseCopy(replacing, &outcome, errors);
     outcome.Complete = ((logOpened && wholeLogRead) || logMissing) && copyOpened && copyClosed;
     return outcome;
 }
 
+// Whether both names still hold what they held: the log as it was opened and read (or still
+// none), not read-only, hidden or a system file; the copy as this run closed it.
+bool StillAsLeft(const CopyOutcome& copy) {
+    FileStamp logNow, copyNow;
+    if (!StampOfNamedFile(LogFolder + "ALL.TXT", &logNow)) return false;
+    if (!SameStamp(logNow, copy.LogAsRead)) return false; // written or replaced since
+    if (logNow.Exists && (logNow.Attributes & KeptLogAttributes) != 0) return false;
+    if (!StampOfNamedFile(LogFolder + "ALL.TMP", &copyNow)) return false;
+    return IsPlainFile(copyNow) && SameStamp(copyNow, copy.CopyAsClosed); // not another's copy
+}
+
 // One try of the replace. True when the copy now bears the log's name; *retry when the try
 // failed because a file was in use, and may go through a moment later.
-bool TryToReplace(const FileStamp& logAsRead, const ErrorState& errors, bool* retry) {
+bool TryToReplace(const CopyOutcome& copy, const ErrorState& errors, bool* retry) {
     *retry = false;
-    FileStamp logNow;
-    if (!StampOfNamedFile(LogFolder + "ALL.TXT", &logNow)) return false;
-    if (!SameContentStamp(logNow, logAsRead)) return false; // written since it was read
-    if (logNow.Exists && (logNow.Attributes & KeptLogAttributes) != 0) return false;
+    if (!StillAsLeft(copy)) return false;
     uint32_t mark = errors.FailureCount;
-    RenameMode mode = logAsRead.Exists ? RenameMode::ReplaceExisting : RenameMode::KeepExisting;
+    RenameMode mode =
+        copy.LogAsRead.Exists ? RenameMode::ReplaceExisting : RenameMode::KeepExisting;
     RenameFileDurably(LogFolder + "ALL.TMP", LogFolder + "ALL.TXT", mode);
     if (WentThrough(errors, mark)) return true;
     *retry = errors.ErrorNumber == PermissionDeniedError; // a file in use
@@ -127,13 +157,14 @@ bool TryToReplace(const FileStamp& logAsRead, const ErrorState& errors, bool* re
 }
 
 // Puts the copy in the log's place in one step, as long as the log is still the one that was
-// read (or, where there was none, no log has appeared). True when the copy bears its name.
-bool ReplaceLog(const FileStamp& logAsRead, const ErrorState& errors) {
+// read (or, where there was none, no log has appeared) and the copy the one this run wrote. True
+// when the copy bears its name.
+bool ReplaceLog(const CopyOutcome& copy, const ErrorState& errors) {
     DWORD pause = FirstReplacePause;
     DWORD waited = 0;
     for (;;) {
         bool retry = false;
-        if (TryToReplace(logAsRead, errors, &retry)) return true;
+        if (TryToReplace(copy, errors, &retry)) return true;
         if (!retry || waited >= ReplaceWaitMilliseconds) return false;
         Sleep(pause);
         waited += pause;
@@ -175,8 +206,7 @@ void FilterRun() {
     Text cqMarker = "CQ " + callSign;
 
     CopyOutcome copy = CopySelectedLines(callSign, cqMarker, replacing, errors);
-    bool replaced =
-        replacing && copy.Complete && !copy.NoLineKept && ReplaceLog(copy.LogAsRead, errors);
+    bool replaced = replacing && copy.Complete && !copy.NoLineKept && ReplaceLog(copy, errors);
     if (!replaced) ShowWhereTheCopyIs();
 
     AttachErrorState(nullptr);

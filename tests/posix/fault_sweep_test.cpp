@@ -41,9 +41,9 @@ const SweepErrno kSweepErrnos[] = {
          faults::Setxattr | faults::ReserveSpace | faults::RenameReplacing | faults::Fsync},
     {"EIO", EIO, faults::kAllCalls},
     {"EACCES", EACCES,
-     faults::Open | faults::Stat | faults::Unlink | faults::Rename | faults::Opendir |
-         faults::Chmod | faults::Getxattr | faults::Setxattr | faults::Removexattr |
-         faults::RenameReplacing},
+     faults::Open | faults::Stat | faults::Lstat | faults::Unlink | faults::Rename |
+         faults::Opendir | faults::Chmod | faults::Getxattr | faults::Setxattr |
+         faults::Removexattr | faults::RenameReplacing},
     {"EINTR", EINTR, faults::kAllCalls},
 };
 

@@ -1,17 +1,26 @@
 // The answer "Y" never loses the log: the copy is flushed to the disk before it takes the log's
-// place in one step, the log is replaced only while it is still the one that was read, a holder
-// of either file is waited out for a while, and whatever fails leaves both files as they were.
-// The system-call table stands in for the other programs and the failing disk.
+// place in one step, the log is replaced only while it is still the one that was opened and
+// read, and only by the plain file that the run wrote itself, a holder of either file is waited
+// out for a while, and whatever fails leaves both files as they were. The system-call table
+// stands in for the other programs and the failing disk.
+#include "files/file_stamps.h"
+#include "files/text_files.h"
 #include "platform/posix/base/syscalls.h"
+#include "platform/posix/files/files.h"
 
 #include "unit/whole_run.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -22,16 +31,32 @@ const std::string kLateLine = "231027_102000  14.074 Rx FT8 -08 0.1 1234 K1ABC W
 
 // What the hooks below do; set by each test before its run.
 struct Hooks {
-    std::string logPath;           // ALL.TXT as a POSIX path
-    std::string sideEffectBytes;   // appended to the log at the copy's flush
-    bool sideEffectDone = false;   //
-    Clock::time_point busyUntil{}; // renames over the log fail with EBUSY until then
-    bool busyForGood = false;      // ... or always
-    int renameAttempts = 0;        //
-    int copyFlushes = 0;           //
-    int failFlushWith = 0;         // the flush of the copy fails with this errno
+    std::string logPath;                // ALL.TXT as a POSIX path
+    std::function<void()> atCopyFlush;  // done once, at the copy's flush
+    Clock::time_point busyUntil{};      // renames over the log fail with EBUSY until then
+    bool busyForGood = false;           // ... or always
+    std::function<void()> otherRun;     // done during the first rename over the log, or
+    bool otherRunBetweenTries = false;  // after it failed with EBUSY, as the next try begins
+    bool otherRunAtNextLook = false;    //
+    int renameAttempts = 0;             //
+    int copyFlushes = 0;                //
+    int failFlushWith = 0;              // the flush of the copy fails with this errno
+    std::function<void()> atSecondRead; // done before the log's second positioned read
+    std::atomic<int> reads{0};          //
 };
 Hooks hooks;
+
+void AppendLateLine() {
+    std::ofstream(hooks.logPath, std::ios::binary | std::ios::app) << kLateLine;
+}
+
+// Another file with the log's bytes and last-write time takes the log's name.
+void PutTwinInTheLogsPlace() {
+    std::string twin = hooks.logPath + ".twin";
+    std::filesystem::copy_file(hooks.logPath, twin);
+    std::filesystem::last_write_time(twin, std::filesystem::last_write_time(hooks.logPath));
+    std::filesystem::rename(twin, hooks.logPath);
+}
 
 // The copy is flushed once the log is closed and before the replace: the moment at which
 // WSJT-X may write a line into the log.
@@ -39,10 +64,7 @@ int FsyncWithSideEffects(int fd) {
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         hooks.copyFlushes++;
-        if (!hooks.sideEffectDone && !hooks.sideEffectBytes.empty()) {
-            hooks.sideEffectDone = true;
-            std::ofstream(hooks.logPath, std::ios::binary | std::ios::app) << hooks.sideEffectBytes;
-        }
+        if (hooks.atCopyFlush) std::exchange(hooks.atCopyFlush, nullptr)();
         if (hooks.failFlushWith != 0) {
             errno = hooks.failFlushWith;
             return -1;
@@ -54,11 +76,31 @@ int FsyncWithSideEffects(int fd) {
 // A virus scanner or backup tool that has the copy open for a moment: the rename is refused.
 int RenameWhileBusy(const char* from, const char* to) {
     hooks.renameAttempts++;
+    if (hooks.otherRun && hooks.renameAttempts == 1) {
+        if (hooks.otherRunBetweenTries) {
+            hooks.otherRunAtNextLook = true;
+            errno = EBUSY;
+            return -1;
+        }
+        hooks.otherRun();
+    }
     if (hooks.busyForGood || Clock::now() < hooks.busyUntil) {
         errno = EBUSY;
         return -1;
     }
     return rename(from, to);
+}
+
+// Each try of the move begins by looking at the log by its name.
+int StatWithSideEffects(const char* path, struct stat* st) {
+    if (std::exchange(hooks.otherRunAtNextLook, false)) hooks.otherRun();
+    return stat(path, st);
+}
+
+// The log is read in windows (the first when it is opened, the next ones ahead of the reading).
+ssize_t PreadWithSideEffects(int fd, void* buffer, size_t count, off_t offset) {
+    if (++hooks.reads == 2 && hooks.atSecondRead) hooks.atSecondRead();
+    return pread(fd, buffer, count, offset);
 }
 
 class SafeReplace : public WholeRun {
@@ -67,9 +109,25 @@ class SafeReplace : public WholeRun {
 
     void SetUp() override {
         WholeRun::SetUp();
-        hooks = Hooks{};
+        SetUpHooks();
+    }
+
+    void SetUpHooks() {
+        hooks.atCopyFlush = nullptr;
+        hooks.otherRun = nullptr;
+        hooks.otherRunBetweenTries = false;
+        hooks.otherRunAtNextLook = false;
+        hooks.atSecondRead = nullptr;
+        hooks.busyUntil = {};
+        hooks.busyForGood = false;
+        hooks.renameAttempts = 0;
+        hooks.copyFlushes = 0;
+        hooks.failFlushWith = 0;
+        hooks.reads = 0;
         posix::sys.fsync = FsyncWithSideEffects;
         posix::sys.rename = RenameWhileBusy;
+        posix::sys.pread = PreadWithSideEffects;
+        posix::sys.stat = StatWithSideEffects;
     }
     void TearDown() override {
         posix::ResetSystemCalls();
@@ -118,22 +176,24 @@ TEST_F(SafeReplace, AFailedFlushKeepsBothFiles) {
 
 // WSJT-X opens the log, appends a line and closes it again: a line it writes after the log
 // was read must not be lost, and a log that it starts where there was none must not be
-// replaced by an empty copy.
+// replaced by an empty copy. Nor is a log replaced that is another file now, even one with the
+// same bytes and last-write time.
 TEST_F(SafeReplace, ALogWrittenAfterItWasReadIsKept) {
     const struct {
         const char* situation;
         std::optional<std::string> before;
+        void (*change)();
         std::string after;
     } cases[] = {
-        {"a line appended to the log", Log, Log + kLateLine},
-        {"a log appears where there was none", std::nullopt, kLateLine},
+        {"a line appended to the log", Log, AppendLateLine, Log + kLateLine},
+        {"a log appears where there was none", std::nullopt, AppendLateLine, kLateLine},
+        {"a twin of the log takes its name", Log, PutTwinInTheLogsPlace, Log},
     };
     int serial = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.situation);
         Prepare("written" + std::to_string(serial++), c.before);
-        hooks.sideEffectBytes = kLateLine;
-        hooks.sideEffectDone = false;
+        hooks.atCopyFlush = c.change;
         Type("K1ABC\rYx");
         FilterRun();
         EXPECT_FALSE(Replaced());
@@ -207,6 +267,265 @@ TEST_F(SafeReplace, AFifoOrADeviceInTheLogsPlaceIsNeitherWaitedForNorReplaced) {
         ASSERT_EQ(lstat(path.c_str(), &st), 0);
         EXPECT_TRUE(c.fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
         EXPECT_EQ(FileBytes(copy), "");
+    }
+}
+
+// Whatever stands at ALL.TMP when the run starts, only a plain file that the run wrote itself
+// takes the log's place: a FIFO or a device takes the writes and cannot be flushed, a link would
+// put itself in the log's place, and the log itself under a second name (where the file system
+// takes no locks, so that nothing keeps the second open out) would be emptied by the copy.
+TEST_F(SafeReplace, ACopyThatIsNotThisRunsOwnPlainFileNeverTakesTheLogsPlace) {
+    struct Case {
+        const char* situation;
+        const char* answer;
+        // Puts the entry at ALL.TMP; the folder holds the log. Returns a descriptor to close.
+        int (*setUp)(const std::string& folder);
+    };
+    const Case cases[] = {
+        {"a FIFO with a reader", "Y",
+         [](const std::string& folder) {
+             std::string fifo = folder + "/ALL.TMP";
+             EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+             return open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+         }},
+        {"a link to a device", "Y",
+         [](const std::string& folder) {
+             std::string device = folder + "/device";
+             EXPECT_EQ(mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << "needs root";
+             EXPECT_EQ(symlink(device.c_str(), (folder + "/ALL.TMP").c_str()), 0);
+             return -1;
+         }},
+        {"a link to a file elsewhere", "Y",
+         [](const std::string& folder) {
+             std::ofstream(folder + "/elsewhere") << "";
+             EXPECT_EQ(symlink((folder + "/elsewhere").c_str(), (folder + "/ALL.TMP").c_str()), 0);
+             return -1;
+         }},
+        {"the log under a second name, without locks", "Y",
+         [](const std::string& folder) {
+             EXPECT_EQ(link((folder + "/ALL.TXT").c_str(), (folder + "/ALL.TMP").c_str()), 0);
+             posix::sys.flock = [](int, int) {
+                 errno = ENOLCK;
+                 return -1;
+             };
+             return -1;
+         }},
+        {"the log under a second name, without locks, answer N", "N",
+         [](const std::string& folder) {
+             EXPECT_EQ(link((folder + "/ALL.TXT").c_str(), (folder + "/ALL.TMP").c_str()), 0);
+             posix::sys.flock = [](int, int) {
+                 errno = ENOLCK;
+                 return -1;
+             };
+             return -1;
+         }},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        Prepare("not-own" + std::to_string(serial++), Log);
+        std::string folder = PathOf(logFolder).string();
+        int descriptor = c.setUp(folder);
+        struct stat entryBefore {};
+        ASSERT_EQ(lstat((folder + "/ALL.TMP").c_str(), &entryBefore), 0);
+        struct stat pointedBefore {};
+        ASSERT_EQ(stat((folder + "/ALL.TMP").c_str(), &pointedBefore), 0);
+        Type(std::string("K1ABC\r") + c.answer + "x");
+
+        FilterRun();
+
+        if (descriptor >= 0) close(descriptor);
+        EXPECT_TRUE(ShowsWhereTheCopyIs(copy));
+        struct stat logAfter {};
+        ASSERT_EQ(lstat(PathOf(log).c_str(), &logAfter), 0);
+        EXPECT_TRUE(S_ISREG(logAfter.st_mode));
+        EXPECT_EQ(FileBytes(log), Log);
+        struct stat entryAfter {};
+        ASSERT_EQ(lstat((folder + "/ALL.TMP").c_str(), &entryAfter), 0);
+        EXPECT_EQ(entryAfter.st_ino, entryBefore.st_ino); // still there, not moved
+        struct stat pointedAfter {};
+        ASSERT_EQ(stat((folder + "/ALL.TMP").c_str(), &pointedAfter), 0);
+        EXPECT_EQ(pointedAfter.st_mode, pointedBefore.st_mode); // no permission carried through
+        EXPECT_EQ(hooks.renameAttempts, 0);
+        posix::ResetSystemCalls();
+        SetUpHooks();
+    }
+}
+
+// Two runs in one folder: this run (K1ABC, Y) has closed its copy when another run (W1XYZ, N)
+// starts. While this run waits to try the move again, the other run writes ALL.TMP anew: the
+// next try finds a copy that is not this run's own and keeps the log. While the move itself is
+// under way, the other run cannot open ALL.TMP and leaves it alone: this run's copy becomes the
+// log. The other run's lines never do.
+TEST_F(SafeReplace, ACopyThatAnotherRunWroteAnewIsNeverMovedOverTheLog) {
+    const std::string otherCopy = "231027_101500  14.074 Rx FT8 -10 0.1 1234 K1ABC W1XYZ FN42\r\n"
+                                  "231027_101530  14.074 Rx FT8 -08 0.2 1700 W2AAA W1XYZ -05\r\n"
+                                  "231027_101545  14.074 Tx FT8   0 0.0 1234 W1XYZ K1ABC R-10\r\n";
+    for (bool betweenTries : {true, false}) {
+        SCOPED_TRACE(betweenTries ? "between two tries of the move" : "during the move");
+        Prepare(betweenTries ? "two-runs-between" : "two-runs-during", Log);
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        pid_t other = fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) { // the other run, in a process of its own, once this run lets it go
+            close(go[1]);
+            posix::ResetSystemCalls();
+            FlushConsoleInputBuffer(Keys);
+            Type("W1XYZ\rNx");
+            char byte = 0;
+            bool started = read(go[0], &byte, 1) == 1;
+            if (started) FilterRun();
+            _exit(started && ShowsWhereTheCopyIs(copy) ? 0 : 1);
+        }
+        close(go[0]);
+        int otherStatus = -1;
+        hooks.otherRun = [&] {
+            EXPECT_EQ(write(go[1], "g", 1), 1);
+            waitpid(other, &otherStatus, 0);
+        };
+        hooks.otherRunBetweenTries = betweenTries;
+        Type("K1ABC\rYx");
+
+        FilterRun();
+
+        close(go[1]);
+        if (hooks.renameAttempts == 0) waitpid(other, &otherStatus, 0);
+        EXPECT_EQ(otherStatus, 0);          // the other run ran to its end
+        EXPECT_EQ(hooks.renameAttempts, 1); // the move is not tried again
+        if (betweenTries) {
+            EXPECT_FALSE(Replaced());
+            EXPECT_EQ(FileBytes(log), Log);
+            EXPECT_EQ(FileBytes(copy), otherCopy);
+        } else {
+            EXPECT_TRUE(Replaced());
+            EXPECT_EQ(FileBytes(log), Selected);
+            EXPECT_FALSE(Exists(copy));
+        }
+        hooks.renameAttempts = 0;
+    }
+}
+
+// cp rewrites a file in place: the same size, new bytes. Rewritten between two reads, the log
+// would be copied half old, half new; the run sees the log changed since it was opened and keeps
+// it.
+TEST_F(SafeReplace, ALogRewrittenInPlaceWhileItIsReadIsKept) {
+    std::string before, after;
+    while (before.size() < 2 * posix::kReadAheadSize) { // more than one read-ahead window
+        before += Log;
+        after += Log;
+    }
+    for (size_t at = after.find("K1ABC"); at != std::string::npos; at = after.find("K1ABC", at))
+        after.replace(at, 5, "K9ZZZ");
+    Prepare("rewritten", before);
+    std::filesystem::last_write_time(hooks.logPath, std::filesystem::file_time_type::clock::now() -
+                                                        std::chrono::hours(1));
+    hooks.atSecondRead = [&] {
+        std::ofstream(hooks.logPath, std::ios::binary | std::ios::trunc) << after;
+    };
+    Type("K1ABC\rYx");
+
+    FilterRun();
+
+    EXPECT_GE(hooks.reads, 2);
+    EXPECT_FALSE(Replaced());
+    EXPECT_EQ(FileBytes(log), after);
+    EXPECT_EQ(hooks.renameAttempts, 0);
+}
+
+// A file system that gives no file index (every file 0) tells no two files apart: the copy is
+// not taken for the log, and Y replaces the log as on any other.
+TEST_F(SafeReplace, AFileSystemWithoutFileIndexesStillLetsYReplaceTheLog) {
+    Prepare("no-file-index", Log);
+    posix::sys.fstat = [](int fd, struct stat* st) {
+        int result = fstat(fd, st);
+        st->st_ino = 0;
+        return result;
+    };
+    Type("K1ABC\rYx");
+    FilterRun();
+    EXPECT_EQ(KeyPressesLeft(), 1); // the run ended at once
+    EXPECT_TRUE(Replaced());
+    EXPECT_EQ(FileBytes(log), Selected);
+    EXPECT_FALSE(Exists(copy));
+}
+
+// The reading ends with the log as it was opened: a rewrite in place during the reading shows in
+// the stamp taken at its end, which is then no stamp of a whole read file.
+TEST_F(SafeReplace, ALogRewrittenDuringTheReadingIsNotAWholeReadFile) {
+    Prepare("rewritten-stamp", Log);
+    auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(hooks.logPath, old);
+    OpenTextInput(1, log);
+    Text line;
+    while (!AtEndOfFile(1))
+        ReadTextLine(1, line);
+    FileStamp whole;
+    EXPECT_TRUE(StampOfWholeReadFile(1, &whole));
+    std::string rewritten = Log;
+    rewritten[0] = '3';
+    std::ofstream(hooks.logPath, std::ios::binary | std::ios::trunc) << rewritten;
+    FileStamp afterRewrite;
+    EXPECT_FALSE(StampOfWholeReadFile(1, &afterRewrite));
+    CloseFile(1);
+}
+
+// The replaced log keeps its owner and group where the run may give files away (root), so that
+// the operator's WSJT-X can still write it; where it may not, the log is replaced all the same.
+TEST_F(SafeReplace, TheReplacedLogKeepsItsOwnerWhereTheRunMayGiveFilesAway) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give the log to another owner";
+    for (bool mayGiveAway : {true, false}) {
+        SCOPED_TRACE(mayGiveAway ? "root" : "fchown refused");
+        Prepare(mayGiveAway ? "owner-root" : "owner-refused", Log);
+        ASSERT_EQ(chown(hooks.logPath.c_str(), 4242, 4343), 0);
+        ASSERT_EQ(chmod(hooks.logPath.c_str(), 0640), 0);
+        if (!mayGiveAway) {
+            posix::sys.fchown = [](int, uid_t, gid_t) {
+                errno = EPERM;
+                return -1;
+            };
+        }
+        Type("K1ABC\rYx");
+        FilterRun();
+        ASSERT_TRUE(Replaced());
+        EXPECT_EQ(FileBytes(log), Selected);
+        struct stat st {};
+        ASSERT_EQ(stat(hooks.logPath.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, mayGiveAway ? 4242u : geteuid());
+        EXPECT_EQ(st.st_gid, mayGiveAway ? 4343u : getegid());
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        posix::ResetSystemCalls();
+        SetUpHooks();
+    }
+}
+
+// A move concerns the entries: a link moved over a file, or replaced by one, is never followed,
+// so that what it points to keeps its permission bits and owner.
+TEST_F(SafeReplace, TheMoveNeverChangesWhatALinkPointsTo) {
+    for (bool linkIsTheLog : {false, true}) {
+        SCOPED_TRACE(linkIsTheLog ? "a link in the log's place" : "a link in the copy's place");
+        Prepare(linkIsTheLog ? "link-log" : "link-copy", std::nullopt);
+        std::string folder = PathOf(logFolder).string();
+        std::string elsewhere = folder + "/elsewhere";
+        std::ofstream(elsewhere) << "elsewhere";
+        ASSERT_EQ(chmod(elsewhere.c_str(), 0604), 0);
+        std::string linkPath = folder + (linkIsTheLog ? "/ALL.TXT" : "/ALL.TMP");
+        std::string filePath = folder + (linkIsTheLog ? "/ALL.TMP" : "/ALL.TXT");
+        ASSERT_EQ(symlink(elsewhere.c_str(), linkPath.c_str()), 0);
+        std::ofstream(filePath) << "file";
+        ASSERT_EQ(chmod(filePath.c_str(), 0600), 0);
+
+        ASSERT_TRUE(MoveFileExW(Wide(copy).c_str(), Wide(log).c_str(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+
+        struct stat moved {};
+        ASSERT_EQ(lstat(hooks.logPath.c_str(), &moved), 0);
+        EXPECT_EQ(S_ISLNK(moved.st_mode), !linkIsTheLog); // the entry itself was moved
+        struct stat pointed {};
+        ASSERT_EQ(stat(elsewhere.c_str(), &pointed), 0);
+        EXPECT_EQ(pointed.st_mode & 07777, 0604u);
+        std::ifstream in(elsewhere);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "elsewhere");
     }
 }
 

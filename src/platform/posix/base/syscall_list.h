@@ -30,6 +30,7 @@
     X(ReserveSpace, reserve_space, int(int, off_t, off_t), ReserveSpace)                           \
     X(Fstat, fstat, int(int, struct stat*), StatDescriptor)                                        \
     X(Stat, stat, int(const char*, struct stat*), StatPath)                                        \
+    X(Lstat, lstat, int(const char*, struct stat*), StatLink)                                      \
     X(Unlink, unlink, int(const char*), ::unlink)                                                  \
     X(Rename, rename_noreplace, int(const char*, const char*), RenameNoReplace)                    \
     X(RenameReplacing, rename, int(const char*, const char*), ::rename)                            \
@@ -38,6 +39,8 @@
     X(Mkdir, mkdir, int(const char*, mode_t), ::mkdir)                                             \
     X(Rmdir, rmdir, int(const char*), ::rmdir)                                                     \
     X(Chmod, chmod, int(const char*, mode_t), ::chmod)                                             \
+    X(Fchmod, fchmod, int(int, mode_t), ::fchmod)                                                  \
+    X(Fchown, fchown, int(int, uid_t, gid_t), ::fchown)                                            \
     X(Opendir, opendir, DIR*(const char*), ::opendir)                                              \
     X(Readdir, readdir, struct dirent*(DIR*), ::readdir)                                           \
     X(Closedir, closedir, int(DIR*), ::closedir)                                                   \

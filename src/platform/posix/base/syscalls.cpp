@@ -109,6 +109,10 @@ int NewThread(pthread_t* thread, void* (*run)(void*), void* argument) {
     return -1;
 }
 
+int StatLink(const char* path, struct stat* st) {
+    return ::lstat(path, st);
+}
+
 constexpr SystemCalls RealCalls() {
     SystemCalls calls{};
 #define POSIX_SYSTEM_CALL_REAL(Kind, member, Signature, real) calls.member = real;

@@ -164,8 +164,9 @@ BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInf
     return TRUE;
 }
 
-// The handle knows no name, so hidden and system (kept with the name) are not reported.
-// Bytes held back for the file are written first, so that the size counts them.
+// The handle knows no name, so hidden and system (kept with the name) are not reported. A link
+// opened as itself is a reparse point. Bytes held back for the file are written first, so that the
+// size counts them.
 BOOL WINAPI GetFileInformationByHandle(HANDLE hFile,
                                        LPBY_HANDLE_FILE_INFORMATION lpFileInformation) {
     using namespace posix;
@@ -177,7 +178,10 @@ BOOL WINAPI GetFileInformationByHandle(HANDLE hFile,
     BY_HANDLE_FILE_INFORMATION& info = *lpFileInformation;
     info = BY_HANDLE_FILE_INFORMATION{};
     info.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-    if (IsReadOnly(st)) info.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+    if (S_ISLNK(st.st_mode))
+        info.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    else if (IsReadOnly(st))
+        info.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
     info.ftLastWriteTime = LastWriteTimeOf(st);
     info.ftLastAccessTime = LastAccessTimeOf(st);
     info.ftCreationTime = info.ftLastWriteTime;

@@ -57,13 +57,28 @@ bool Writes(DWORD access) {
     return (access & GENERIC_WRITE) != 0;
 }
 
-int OpenFlags(const OpenRequest& request) {
+bool OpensTheLinkItself(const OpenRequest& request) {
+    return (request.attributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
+}
+
+int OpenFlags(const OpenRequest& request, bool exists) {
     int flags = Reads(request.access) && Writes(request.access) ? O_RDWR
                 : Writes(request.access)                        ? O_WRONLY
                                                                 : O_RDONLY;
     // Opening never waits: a FIFO without a writer (or reader) or a device that would block
     // answers at once. Regular files take no notice of O_NONBLOCK.
     flags |= O_NOCTTY | O_NONBLOCK;
+#ifdef O_PATH
+    // An open for neither reading nor writing data (FILE_READ_ATTRIBUTES at most) only asks about
+    // the entry, as such an open does on Windows: the entry itself is not opened, so a device or
+    // FIFO behind the name is not touched.
+    if (exists && !Reads(request.access) && !Writes(request.access)) flags = O_PATH;
+#else
+    (void)exists;
+#endif
+    // A link is then the entry asked about, not what it points to (where the system cannot open
+    // a link itself, the open fails).
+    if (OpensTheLinkItself(request)) flags |= O_NOFOLLOW;
     if (!request.inherit) flags |= O_CLOEXEC;
     return flags;
 }
@@ -118,7 +133,7 @@ void CloseQuietly(int fd) {
 
 // Opens (or creates) the file once the entry's state is known.
 HANDLE OpenPath(const OpenRequest& request, bool exists, bool regular) {
-    int flags = OpenFlags(request);
+    int flags = OpenFlags(request, exists);
     mode_t mode = (request.attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
     if (!exists) flags |= O_CREAT | O_EXCL;
     int fd = RetryInterrupted([&] { return sys.open(request.path.c_str(), flags, mode); });
@@ -141,7 +156,8 @@ HANDLE OpenPath(const OpenRequest& request, bool exists, bool regular) {
 
 HANDLE OpenFile(const OpenRequest& request) {
     struct stat st {};
-    bool exists = StatPath(request.path, &st);
+    bool exists =
+        OpensTheLinkItself(request) ? StatEntry(request.path, &st) : StatPath(request.path, &st);
     if (!exists && errno != ENOENT) return FailOpenErrno(errno, request.path);
     if (exists) {
         if (DWORD refusal = RefusalOfExisting(request, st)) return FailOpen(refusal);
@@ -238,7 +254,8 @@ DWORD WINAPI GetFileType(HANDLE hFile) {
         FailWithErrno(errno);
         return FILE_TYPE_UNKNOWN;
     }
-    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return FILE_TYPE_DISK;
+    // A link opened as itself (FILE_FLAG_OPEN_REPARSE_POINT) is on the disk, as a reparse point.
+    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) return FILE_TYPE_DISK;
     if (S_ISCHR(st.st_mode)) return FILE_TYPE_CHAR;
     if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return FILE_TYPE_PIPE;
     return FILE_TYPE_UNKNOWN;

@@ -34,6 +34,10 @@ bool StatPath(const std::string& path, struct stat* st) {
     return RetryInterrupted([&] { return sys.stat(path.c_str(), st); }) == 0;
 }
 
+bool StatEntry(const std::string& path, struct stat* st) {
+    return RetryInterrupted([&] { return sys.lstat(path.c_str(), st); }) == 0;
+}
+
 } // namespace posix
 
 // POSIX file systems have no short (8.3) names. Windows gives the long name back for a path

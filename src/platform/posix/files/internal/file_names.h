@@ -18,5 +18,7 @@ std::string_view LastComponent(std::string_view path);
 
 // Stats a path with interrupted calls retried; false with errno set (file_names.cpp).
 bool StatPath(const std::string& path, struct stat* st);
+// The same for the entry itself: a link is not followed.
+bool StatEntry(const std::string& path, struct stat* st);
 
 } // namespace posix
