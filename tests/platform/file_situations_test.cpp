@@ -92,20 +92,9 @@ class FileSituations : public testing::Test {
         return true;
     }
 
-    bool DeleteSucceeds(const std::string& relative) {
-        return DeleteFileW(Name(relative).c_str()) != FALSE;
-    }
-
+    // The move that puts the copy in the log's place, without replacing an existing name.
     bool MoveSucceeds(const std::string& from, const std::string& to) {
-        return MoveFileW(Name(from).c_str(), Name(to).c_str()) != FALSE;
-    }
-
-    bool SearchSucceeds(const std::string& pattern) {
-        WIN32_FIND_DATAW data;
-        HANDLE search = FindFirstFileW(Name(pattern).c_str(), &data);
-        if (search == INVALID_HANDLE_VALUE) return false;
-        FindClose(search);
-        return true;
+        return MoveFileExW(Name(from).c_str(), Name(to).c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
     }
 };
 
@@ -139,16 +128,12 @@ TEST_F(FileSituations, EachFailureGivesTheLastErrorTheProgramMaps) {
         {"open of a file held with share mode 0", HoldLog,
          [](FileSituations& t) { return t.OpenSucceeds("log.txt", GENERIC_READ, OPEN_EXISTING); },
          ERROR_SHARING_VIOLATION},
-        {"delete of a file held with share mode 0", HoldLog,
-         [](FileSituations& t) { return t.DeleteSucceeds("log.txt"); }, ERROR_SHARING_VIOLATION},
         {"rename of a file held with share mode 0", HoldLog,
          [](FileSituations& t) { return t.MoveSucceeds("log.txt", "new.txt"); },
          ERROR_SHARING_VIOLATION},
         {"read-only file opened for writing", LogReadOnly,
          [](FileSituations& t) { return t.OpenSucceeds("log.txt", GENERIC_WRITE, OPEN_ALWAYS); },
          ERROR_ACCESS_DENIED},
-        {"read-only file deleted", LogReadOnly,
-         [](FileSituations& t) { return t.DeleteSucceeds("log.txt"); }, ERROR_ACCESS_DENIED},
         {"rename onto an existing name", Nothing,
          [](FileSituations& t) { return t.MoveSucceeds("copy.txt", "log.txt"); },
          ERROR_ALREADY_EXISTS},
@@ -158,17 +143,9 @@ TEST_F(FileSituations, EachFailureGivesTheLastErrorTheProgramMaps) {
         {"rename into a missing folder", Nothing,
          [](FileSituations& t) { return t.MoveSucceeds("copy.txt", "gone/new.txt"); },
          ERROR_PATH_NOT_FOUND},
-        {"delete of a missing file", Nothing,
-         [](FileSituations& t) { return t.DeleteSucceeds("none.txt"); }, ERROR_FILE_NOT_FOUND},
-        {"delete of a folder", Nothing, [](FileSituations& t) { return t.DeleteSucceeds("sub"); },
-         ERROR_ACCESS_DENIED},
         {"folder opened as a file", Nothing,
          [](FileSituations& t) { return t.OpenSucceeds("sub", GENERIC_READ, OPEN_EXISTING); },
          ERROR_ACCESS_DENIED},
-        {"search with no match", Nothing,
-         [](FileSituations& t) { return t.SearchSucceeds("*.none"); }, ERROR_FILE_NOT_FOUND},
-        {"search in a missing folder", Nothing,
-         [](FileSituations& t) { return t.SearchSucceeds("gone/*.*"); }, ERROR_PATH_NOT_FOUND},
     };
     int number = 0;
     for (const FailureCase& row : cases) {
@@ -227,57 +204,9 @@ TEST_F(FileSituations, OpenAlwaysOnAnExistingFileGivesAValidHandleAndAlreadyExis
 TEST_F(FileSituations, ReadOnlyFileCanStillBeRenamed) {
     WriteBytes("ro.txt", "kept");
     MakeReadOnly("ro.txt");
-    ASSERT_TRUE(MoveFileW(Name("ro.txt").c_str(), Name("moved.txt").c_str()));
+    ASSERT_TRUE(MoveSucceeds("ro.txt", "moved.txt"));
     EXPECT_EQ(ReadBytes("moved.txt"), "kept");
     EXPECT_NE(GetFileAttributesW(Name("moved.txt").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
-}
-
-TEST_F(FileSituations, WildcardSearchReportsEachEntryWithItsAttributes) {
-    WriteBytes("plain.txt", "a");
-    WriteBytes("hidden.txt", "b");
-    WriteBytes("ro.txt", "c");
-    WriteBytes("noext", "d");
-    std::filesystem::create_directory(folder / "sub");
-    ASSERT_TRUE(SetFileAttributesW(Name("hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN));
-    MakeReadOnly("ro.txt");
-
-    const DWORD kKinds = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                         FILE_ATTRIBUTE_DIRECTORY;
-    struct SearchCase {
-        const char* pattern;
-        std::map<std::string, DWORD> expected; // name -> attribute bits of kKinds
-    };
-    const SearchCase cases[] = {
-        {"*.*",
-         {{".", FILE_ATTRIBUTE_DIRECTORY},
-          {"..", FILE_ATTRIBUTE_DIRECTORY},
-          {"plain.txt", 0},
-          {"hidden.txt", FILE_ATTRIBUTE_HIDDEN},
-          {"ro.txt", FILE_ATTRIBUTE_READONLY},
-          {"noext", 0},
-          {"sub", FILE_ATTRIBUTE_DIRECTORY}}},
-        {"*.txt",
-         {{"plain.txt", 0},
-          {"hidden.txt", FILE_ATTRIBUTE_HIDDEN},
-          {"ro.txt", FILE_ATTRIBUTE_READONLY}}},
-        {"?o.txt", {{"ro.txt", FILE_ATTRIBUTE_READONLY}}},
-        {"plain.txt", {{"plain.txt", 0}}},
-    };
-    for (const SearchCase& row : cases) {
-        std::map<std::string, DWORD> found;
-        WIN32_FIND_DATAW data;
-        HANDLE search = FindFirstFileW(Name(row.pattern).c_str(), &data);
-        ASSERT_NE(search, INVALID_HANDLE_VALUE) << row.pattern;
-        do {
-            std::string name;
-            for (const WCHAR* unit = data.cFileName; *unit != 0; ++unit)
-                name += char(*unit);
-            found[name] = data.dwFileAttributes & kKinds;
-        } while (FindNextFileW(search, &data));
-        EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES) << row.pattern;
-        EXPECT_TRUE(FindClose(search));
-        EXPECT_EQ(found, row.expected) << row.pattern;
-    }
 }
 
 TEST_F(FileSituations, PositionedReadsReturnTheFileAcrossTheReadAheadWindow) {

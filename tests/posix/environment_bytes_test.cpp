@@ -64,8 +64,8 @@ TEST(EnvironmentBytes, ValuesSetAreStoredAsUtf8) {
 class NameBytes : public TempFolderTest {};
 
 // A folder whose name is not UTF-8 is the folder that a name made from the environment value
-// opens, and the one a directory search names; the folder whose name holds U+FFFD, where the
-// bytes used to lead, is left alone.
+// opens and renames in; the folder whose name holds U+FFFD, where the bytes used to lead, is
+// left alone.
 TEST_F(NameBytes, AFolderNamedByAValueThatIsNotUtf8IsThatFolderAndNoOther) {
     namespace fs = std::filesystem;
     const std::string own = Folder.string() + "/caf\xe9";
@@ -85,20 +85,11 @@ TEST_F(NameBytes, AFolderNamedByAValueThatIsNotUtf8IsThatFolderAndNoOther) {
     EXPECT_EQ(std::string(bytes, count), "own");
     CloseHandle(file);
 
-    WIN32_FIND_DATAW found = {};
-    std::u16string pattern = folder.substr(0, folder.size() - 4) + u"caf*";
-    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    ASSERT_NE(search, INVALID_HANDLE_VALUE);
-    std::u16string names;
-    do {
-        names += std::u16string(found.cFileName) + u"|";
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    EXPECT_EQ(names, u"caf\xdce9|caf\ufffd|");
-
-    EXPECT_TRUE(DeleteFileW((folder + u"\\ALL.TXT").c_str()));
-    EXPECT_FALSE(fs::exists(own + "/ALL.TXT"));
+    EXPECT_TRUE(MoveFileExW((folder + u"\\ALL.TXT").c_str(), (folder + u"\\ALL.TMP").c_str(),
+                            MOVEFILE_WRITE_THROUGH));
+    EXPECT_TRUE(fs::exists(own + "/ALL.TMP"));
     EXPECT_TRUE(fs::exists(namesake + "/ALL.TXT"));
+    EXPECT_FALSE(fs::exists(namesake + "/ALL.TMP"));
 }
 
 // A lone surrogate that carries no byte has no file name: the call fails rather than name the
@@ -112,7 +103,7 @@ TEST_F(NameBytes, ALoneSurrogateThatCarriesNoByteNamesNoFile) {
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         EXPECT_EQ(file, INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
-        EXPECT_FALSE(DeleteFileW(name.c_str()));
+        EXPECT_FALSE(MoveFileExW(name.c_str(), (name + u"2").c_str(), MOVEFILE_WRITE_THROUGH));
     }
     EXPECT_TRUE(std::filesystem::exists(Folder / "a\xef\xbf\xbd"));
 }

@@ -37,13 +37,12 @@ struct SweepErrno {
 
 const SweepErrno kSweepErrnos[] = {
     {"ENOSPC", ENOSPC,
-     faults::Open | faults::Write | faults::Ftruncate | faults::Rename | faults::Mkdir |
-         faults::Setxattr | faults::ReserveSpace | faults::RenameReplacing | faults::Fsync},
+     faults::Open | faults::Write | faults::Ftruncate | faults::Rename | faults::Setxattr |
+         faults::ReserveSpace | faults::RenameReplacing | faults::Fsync},
     {"EIO", EIO, faults::kAllCalls},
     {"EACCES", EACCES,
-     faults::Open | faults::Stat | faults::Lstat | faults::Unlink | faults::Rename |
-         faults::Opendir | faults::Chmod | faults::Getxattr | faults::Setxattr |
-         faults::Removexattr | faults::RenameReplacing},
+     faults::Open | faults::Stat | faults::Lstat | faults::Rename | faults::Chmod |
+         faults::Getxattr | faults::Setxattr | faults::Removexattr | faults::RenameReplacing},
     {"EINTR", EINTR, faults::kAllCalls},
 };
 

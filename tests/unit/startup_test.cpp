@@ -8,6 +8,7 @@
 #include "frame/startup.h"
 #include "frame/text_conversion.h"
 
+#include <filesystem>
 #include <string>
 
 using namespace console_test;
@@ -101,8 +102,8 @@ TEST(StartUp, ScreenOutputGoesToStandardOutputOnlyWhenThatIsAConsole) {
 
         CloseHandle(output);
         CloseHandle(error);
-        DeleteFileW(WideName(outName).c_str());
-        DeleteFileW(WideName(errName).c_str());
+        std::filesystem::remove(outName);
+        std::filesystem::remove(errName);
     }
 }
 
@@ -147,8 +148,8 @@ TEST(StartUp, CursorShapeIsReadFromTheOutputElseFromStandardOutputElseSize10Visi
         CloseHandle(output);
         CloseHandle(standardOutput);
     }
-    DeleteFileW(WideName("cursor_a.tmp").c_str());
-    DeleteFileW(WideName("cursor_b.tmp").c_str());
+    std::filesystem::remove("cursor_a.tmp");
+    std::filesystem::remove("cursor_b.tmp");
 }
 
 TEST(StartUp, GivesTheRunItsStartValues) {

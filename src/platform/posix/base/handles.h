@@ -13,11 +13,10 @@ namespace posix {
 
 enum class HandleKind : unsigned {
     File,         // a file, pipe or character device opened by CreateFileW, or a std stream
-    FindSearch,   // a directory search of FindFirstFileW
     ScreenBuffer, // a console screen buffer (console_buffer.cpp)
     ConsoleInput, // the console input buffer (console_input.cpp)
 };
-inline constexpr unsigned kHandleKinds = 4;
+inline constexpr unsigned kHandleKinds = 3;
 
 struct HandleHeader {
     HandleKind kind;

@@ -31,19 +31,13 @@
     X(Fstat, fstat, int(int, struct stat*), StatDescriptor)                                        \
     X(Stat, stat, int(const char*, struct stat*), StatPath)                                        \
     X(Lstat, lstat, int(const char*, struct stat*), StatLink)                                      \
-    X(Unlink, unlink, int(const char*), ::unlink)                                                  \
     X(Rename, rename_noreplace, int(const char*, const char*), RenameNoReplace)                    \
     X(RenameReplacing, rename, int(const char*, const char*), ::rename)                            \
     X(Fsync, fsync, int(int), ::fsync)                                                             \
     X(Flock, flock, int(int, int), ::flock)                                                        \
-    X(Mkdir, mkdir, int(const char*, mode_t), ::mkdir)                                             \
-    X(Rmdir, rmdir, int(const char*), ::rmdir)                                                     \
     X(Chmod, chmod, int(const char*, mode_t), ::chmod)                                             \
     X(Fchmod, fchmod, int(int, mode_t), ::fchmod)                                                  \
     X(Fchown, fchown, int(int, uid_t, gid_t), ::fchown)                                            \
-    X(Opendir, opendir, DIR*(const char*), ::opendir)                                              \
-    X(Readdir, readdir, struct dirent*(DIR*), ::readdir)                                           \
-    X(Closedir, closedir, int(DIR*), ::closedir)                                                   \
     X(Getxattr, getxattr, ssize_t(const char*, const char*, void*, size_t), GetAttribute)          \
     X(Setxattr, setxattr, int(const char*, const char*, const void*, size_t, int), SetAttribute)   \
     X(Removexattr, removexattr, int(const char*, const char*), RemoveAttribute)                    \

@@ -3,7 +3,6 @@
 // testing/fault_injection.h).
 #pragma once
 
-#include <dirent.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/types.h>

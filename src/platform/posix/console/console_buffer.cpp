@@ -335,18 +335,6 @@ HANDLE WINAPI CreateConsoleScreenBuffer(DWORD, DWORD, const SECURITY_ATTRIBUTES*
     return posix::OpenScreenBufferHandle(buffer);
 }
 
-BOOL WINAPI SetConsoleActiveScreenBuffer(HANDLE hConsoleOutput) {
-    posix::ConsoleLock lock;
-    ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);
-    if (buffer == nullptr) return FALSE;
-    ScreenBuffer* previous = posix::TheConsole.active;
-    posix::TheConsole.active = buffer;
-    posix::FitWindow(*buffer);
-    posix::MarkRowsChanged(*buffer, 0, buffer->height - 1);
-    if (previous != nullptr && previous != buffer) posix::ReleaseIfUnused(previous);
-    return TRUE;
-}
-
 BOOL WINAPI SetConsoleScreenBufferSize(HANDLE hConsoleOutput, COORD dwSize) {
     posix::ConsoleLock lock;
     ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);

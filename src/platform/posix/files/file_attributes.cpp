@@ -1,5 +1,5 @@
 // File attributes: GetFileAttributesW, GetFileAttributesExW, SetFileAttributesW and
-// GetFileInformationByHandle, and the attributes that the directory search reports.
+// GetFileInformationByHandle.
 //
 // Read-only is the absence of every write permission bit. Hidden and system live where Wine
 // and Samba keep them, in the user.DOSATTRIB extended attribute as the text "0x%x"; only

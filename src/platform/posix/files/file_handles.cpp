@@ -242,7 +242,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
 DWORD WINAPI GetFileType(HANDLE hFile) {
     using namespace posix;
     HandleKind kind;
-    if (!HandleKindOf(hFile, &kind) || kind == HandleKind::FindSearch) {
+    if (!HandleKindOf(hFile, &kind)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FILE_TYPE_UNKNOWN;
     }

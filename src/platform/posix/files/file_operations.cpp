@@ -1,16 +1,16 @@
-// Operations on names: DeleteFileW, MoveFileW, MoveFileExW, CreateDirectoryW, RemoveDirectoryW.
+// The rename: MoveFileExW.
 //
-// A file that another handle holds open cannot be deleted or renamed (on Windows only a
-// handle opened with FILE_SHARE_DELETE would allow it; the stand-in does not tell those
-// apart), and no handle can open a file while it is being renamed. Read-only files cannot be
-// deleted, but may be renamed, as on Windows. MoveFileW never replaces an existing name;
-// MoveFileExW with MOVEFILE_REPLACE_EXISTING replaces it in one step (rename(2)), after the checks
-// that deleting it would make, and a file that takes the name of a file keeps the permission bits
-// of the one it replaces, so that a private log stays private, and, where the process may give
-// files away (root), its owner and group, so that its owner can still write it. A move concerns the
-// entries themselves: a link is moved or replaced as a link, never followed, and passes nothing on.
-// MOVEFILE_WRITE_THROUGH also syncs the folder, so that the new name is on the disk when the call
-// returns. Neither call copies across file systems.
+// A file that another handle holds open cannot be renamed, nor a name replaced that such a file
+// bears (on Windows only a handle opened with FILE_SHARE_DELETE would allow it; the stand-in
+// does not tell those apart), and no handle can open a file while it is being renamed.
+// Read-only files may be renamed, as on Windows, but not replaced. Without
+// MOVEFILE_REPLACE_EXISTING an existing name is never replaced; with it, it is replaced in one
+// step (rename(2)), and a file that takes the name of a file keeps the permission bits of the
+// one it replaces, so that a private log stays private, and, where the process may give files
+// away (root), its owner and group, so that its owner can still write it. A move concerns the
+// entries themselves: a link is moved or replaced as a link, never followed, and passes nothing
+// on. MOVEFILE_WRITE_THROUGH also syncs the folder, so that the new name is on the disk when the
+// call returns. No move copies across file systems.
 #include "internal/file_attributes.h"
 #include "internal/file_names.h"
 
@@ -152,47 +152,6 @@ BOOL MoveEntry(LPCWSTR existing, LPCWSTR target, DWORD flags) {
 } // namespace
 } // namespace posix
 
-BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
-    using namespace posix;
-    std::string path;
-    struct stat st {};
-    if (!PosixPath(lpFileName, &path)) return FALSE;
-    if (!StatPath(path, &st)) return FailWithPathErrno(errno, path.c_str());
-    if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return FailWith(ERROR_ACCESS_DENIED);
-    if (S_ISREG(st.st_mode) && HeldByAnotherHandle(path)) return FailWith(ERROR_SHARING_VIOLATION);
-    if (RetryInterrupted([&] { return sys.unlink(path.c_str()); }) != 0)
-        return FailWithPathErrno(errno, path.c_str());
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
-}
-
-BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
-    return posix::MoveEntry(lpExistingFileName, lpNewFileName, 0);
-}
-
 BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
     return posix::MoveEntry(lpExistingFileName, lpNewFileName, dwFlags);
-}
-
-BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
-    using namespace posix;
-    std::string path;
-    if (!PosixPath(lpPathName, &path)) return FALSE;
-    if (RetryInterrupted([&] { return sys.mkdir(path.c_str(), 0777); }) != 0)
-        return errno == ENOENT ? FailWith(ERROR_PATH_NOT_FOUND, errno) : FailWithErrno(errno);
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
-}
-
-BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
-    using namespace posix;
-    std::string path;
-    struct stat st {};
-    if (!PosixPath(lpPathName, &path)) return FALSE;
-    if (!StatPath(path, &st)) return FailWithPathErrno(errno, path.c_str());
-    if (!S_ISDIR(st.st_mode)) return FailWith(ERROR_DIRECTORY);
-    if (RetryInterrupted([&] { return sys.rmdir(path.c_str()); }) != 0)
-        return errno == EEXIST ? FailWith(ERROR_DIR_NOT_EMPTY, errno) : FailWithErrno(errno);
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
 }
