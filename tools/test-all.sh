@@ -112,7 +112,7 @@ lintian --fail-on error --tag-display-limit 0 --display-info "$deb"
 # One whole run of the program as the package installs it: a log trimmed, the answer Y.
 dpkg-deb -x "$deb" "$unpacked"
 CALLTRIM_E2E_PROGRAM="$unpacked/usr/bin/calltrim" build/native/tests/e2e/calltrim_e2e_tests \
-    --gtest_filter='Program/WholeRun.AnswerYReplacesTheLogByTheCopyAndEndsAtOnce/native'
+    --gtest_filter='Program/TerminalRun.AnswerYReplacesTheLogByTheCopyAndEndsAtOnce/native'
 
 # The libFuzzer targets, a bounded time each (CALLTRIM_FUZZ_SECONDS; 0 skips them).
 fuzz_seconds="${CALLTRIM_FUZZ_SECONDS:-30}"

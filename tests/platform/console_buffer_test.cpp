@@ -2,7 +2,7 @@
 // clipping and the rectangle handed back, scrolling with and without a clip rectangle, fills in
 // reading order, cursor position and cursor shape.
 #include "platform/win32.h"
-#include "unit/console_test_support.h"
+#include "support/console_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "platform/posix/files/files.h"
 #include "platform/posix/base/syscalls.h"
 
-#include "unit/whole_run.h"
+#include "support/in_process_run.h"
 #include "frame/error_numbers.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ void NoSpaceCanBeReserved() {
 
 } // namespace
 
-using CopyFaults = WholeRun;
+using CopyFaults = InProcessRun;
 
 TEST_F(CopyFaults, AFullDiskDuringAWriteRecords61AndTheNextLineIsStillTried) {
     Text copy = Name("ALL.TMP");

@@ -3,7 +3,7 @@
 // that a file name turns back into the same bytes; a message box is a line on standard error.
 #include "platform/win32.h"
 
-#include "unit/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "frame/exit_sequence.h"
 #include "platform/posix/testing/fault_injection.h"
 
-#include "unit/whole_run.h"
+#include "support/in_process_run.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,7 @@ int WaitForChild(pid_t child) {
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
-class FaultSweep : public WholeRun, public testing::WithParamInterface<SweepErrno> {
+class FaultSweep : public InProcessRun, public testing::WithParamInterface<SweepErrno> {
   protected:
     // One whole run with the plan armed, in a child. Returns false when no report came.
     bool RunWithFault(const faults::Plan& plan, const std::string& leaf, ChildReport* report,

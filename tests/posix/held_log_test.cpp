@@ -3,7 +3,7 @@
 // whatever the answer; the operator is told where the (empty) copy is.
 #include "e2e/pty_session.h"
 
-#include "unit/whole_run.h"
+#include "support/in_process_run.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ class Holder {
     int release_ = -1;
 };
 
-using HeldLog = WholeRun;
+using HeldLog = InProcessRun;
 
 TEST_F(HeldLog, ALogHeldByAnotherProcessIsLeftAsItWasWhateverTheAnswer) {
     for (const char* answer : {"Y", "y", "N", "\x1b"}) {

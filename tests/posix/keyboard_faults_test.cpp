@@ -9,7 +9,7 @@
 #include "platform/posix/testing/fault_injection.h"
 #include "platform/win32.h"
 
-#include "unit/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

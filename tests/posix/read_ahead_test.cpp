@@ -6,7 +6,7 @@
 #include "platform/posix/base/syscalls.h"
 #include "platform/win32.h"
 
-#include "unit/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

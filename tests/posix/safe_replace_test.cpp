@@ -8,7 +8,7 @@
 #include "platform/posix/base/syscalls.h"
 #include "platform/posix/files/files.h"
 
-#include "unit/whole_run.h"
+#include "support/in_process_run.h"
 
 #include <gtest/gtest.h>
 
@@ -103,12 +103,12 @@ ssize_t PreadWithSideEffects(int fd, void* buffer, size_t count, off_t offset) {
     return pread(fd, buffer, count, offset);
 }
 
-class SafeReplace : public WholeRun {
+class SafeReplace : public InProcessRun {
   protected:
     Text logFolder, log, copy;
 
     void SetUp() override {
-        WholeRun::SetUp();
+        InProcessRun::SetUp();
         SetUpHooks();
     }
 
@@ -131,7 +131,7 @@ class SafeReplace : public WholeRun {
     }
     void TearDown() override {
         posix::ResetSystemCalls();
-        WholeRun::TearDown();
+        InProcessRun::TearDown();
     }
 
     void Prepare(const std::string& leaf, const std::optional<std::string>& logBytes) {

@@ -1,6 +1,6 @@
 // Console output: text placed cell by cell, the layer's own wrap and scroll, the owed scroll of
 // a write that fills the buffer's last cell, the cursor and clearing.
-#include "console_test_support.h"
+#include "support/console_test_support.h"
 
 #include <iterator>
 #include <string>

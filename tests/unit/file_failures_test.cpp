@@ -2,7 +2,7 @@
 #include "files/file_names.h"
 #include "files/text_files.h"
 
-#include "unit/temp_folder.h"
+#include "support/temp_folder.h"
 #include "frame/error_numbers.h"
 
 #include <gtest/gtest.h>

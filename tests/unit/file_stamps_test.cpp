@@ -6,7 +6,7 @@
 #include "files/text_files.h"
 #include "frame/error_numbers.h"
 
-#include "unit/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "unit/whole_run.h"
+#include "support/in_process_run.h"
 
-TEST_F(WholeRun, KeepingTheLogShowsTheLinesAndWhereTheCopyIs) {
+TEST_F(InProcessRun, KeepingTheLogShowsTheLinesAndWhereTheCopyIs) {
     Text logFolder = PrepareRun("keep");
     WriteFileBytes(logFolder + "ALL.TXT", Log);
     Type("k1abc\rnx");
@@ -23,7 +23,7 @@ TEST_F(WholeRun, KeepingTheLogShowsTheLinesAndWhereTheCopyIs) {
     EXPECT_EQ(KeyPressesLeft(), 0); // the last key ended the wait
 }
 
-TEST_F(WholeRun, ReplacingTheLogEndsRightAfterTheRename) {
+TEST_F(InProcessRun, ReplacingTheLogEndsRightAfterTheRename) {
     Text logFolder = PrepareRun("replace");
     WriteFileBytes(logFolder + "ALL.TXT", Log);
     Type("k1abc\ryx");
@@ -44,7 +44,7 @@ TEST_F(WholeRun, ReplacingTheLogEndsRightAfterTheRename) {
 
 // The log is replaced only when the copy surely holds all of it; otherwise the run ends as for
 // "N", naming the copy, so the operator always learns where the lines are.
-TEST_F(WholeRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplaced) {
+TEST_F(InProcessRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplaced) {
     const std::string LateLines = "\x1A"
                                   "231027_102000  14.074 Rx FT8 -08 0.1 1234 K1ABC W3QQ\r\n";
     struct Case {
@@ -110,7 +110,7 @@ TEST_F(WholeRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplaced) {
 
 // Only the keys Y and y answer yes. A code page turns some other characters into a Y (best
 // fit: a y with a circumflex, a full-width Y), and those must not replace the log.
-TEST_F(WholeRun, OnlyTheKeysYAndyThemselvesReplaceTheLog) {
+TEST_F(InProcessRun, OnlyTheKeysYAndyThemselvesReplaceTheLog) {
     const struct {
         const char* key;
         WCHAR unit;
@@ -140,7 +140,7 @@ TEST_F(WholeRun, OnlyTheKeysYAndyThemselvesReplaceTheLog) {
 
 // The copy is written in the log's own form: a log whose first line ends in LF alone (as WSJT-X
 // writes it on Linux and macOS) stays an LF log after Y; any other log gets CR LF.
-TEST_F(WholeRun, TheCopyEndsItsLinesAsTheLogsFirstLineEnds) {
+TEST_F(InProcessRun, TheCopyEndsItsLinesAsTheLogsFirstLineEnds) {
     const std::string Mine = "231027_101500  14.074 Rx FT8 -10 0.1 1234 K1ABC W1XYZ FN42";
     const std::string Theirs = "231027_101530  14.074 Rx FT8 -08 0.2 1700 W2AAA W1XYZ -05";
     const std::string Reply = "231027_101545  14.074 Tx FT8   0 0.0 1234 W1XYZ K1ABC R-10";
@@ -172,7 +172,7 @@ TEST_F(WholeRun, TheCopyEndsItsLinesAsTheLogsFirstLineEnds) {
 
 // Six LF lines from a Linux station: the lines are told apart, its own CQ call is left out, and
 // N leaves the log as it was.
-TEST_F(WholeRun, AnLfLogIsTrimmedLineByLine) {
+TEST_F(InProcessRun, AnLfLogIsTrimmedLineByLine) {
     const std::vector<std::string> lines = {
         "241203_184500    14.074 Rx FT8    -12  0.2 1234 CQ K1ABC FN42",
         "241203_184515    14.074 Tx FT8      0  0.0 1500 K1ABC W2XYZ FN31",

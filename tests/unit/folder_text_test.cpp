@@ -3,7 +3,7 @@
 // character the code page lacks, never the best-fit namesake.
 #include "files/folder_text.h"
 
-#include "unit/temp_folder.h"
+#include "support/temp_folder.h"
 #include "support/text_context_for_tests.h"
 
 #include <gtest/gtest.h>

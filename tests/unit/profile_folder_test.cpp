@@ -2,7 +2,7 @@
 // lacks ("Łukasz" with code page 1252), beside a namesake folder that the best-fit conversion
 // would name instead ("Lukasz", another profile with a log of its own).
 #include "support/text_context_for_tests.h"
-#include "unit/whole_run.h"
+#include "support/in_process_run.h"
 
 #include <set>
 
@@ -10,11 +10,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ProfileFolder : public WholeRun {
+class ProfileFolder : public InProcessRun {
   protected:
     void TearDown() override {
         ReleaseTextContext();
-        WholeRun::TearDown();
+        InProcessRun::TearDown();
     }
 
     // Every file below the test folder, by its path relative to it.

@@ -4,7 +4,7 @@
 #include "console/console_title.h"
 #include "filter/read_progress.h"
 
-#include "unit/temp_folder.h"
+#include "support/temp_folder.h"
 #include "frame/error_numbers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Start-up, the control handler and the ends of the process: where output goes, the cursor
 // shape the program keeps, which control events it swallows, and the exit codes.
-#include "console_test_support.h"
+#include "support/console_test_support.h"
 
 #include "filter/filter_run.h"
 #include "frame/ctrl_event_handler.h"

@@ -1,6 +1,6 @@
 #include "files/text_files.h"
 
-#include "unit/temp_folder.h"
+#include "support/temp_folder.h"
 #include "frame/error_numbers.h"
 
 #include <gtest/gtest.h>

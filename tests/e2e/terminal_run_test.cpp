@@ -90,7 +90,7 @@ std::vector<std::string> WithoutEmptyEnds(std::vector<std::string> rows) {
 // The fixture: a fresh WSJT-X folder in the program's LOCALAPPDATA
 // =============================================================================================
 
-class WholeRun : public testing::TestWithParam<Target> {
+class TerminalRun : public testing::TestWithParam<Target> {
   protected:
     void SetUp() override {
         // Under /tmp rather than TMPDIR: the native program's path is shown on one screen row.
@@ -186,13 +186,13 @@ class WholeRun : public testing::TestWithParam<Target> {
 };
 
 // Runs whose checks hold for the native program only; each says why.
-class NativeWholeRun : public WholeRun {};
+class NativeTerminalRun : public TerminalRun {};
 
 // =============================================================================================
 // The two endings
 // =============================================================================================
 
-TEST_P(WholeRun, AnswerNKeepsTheLogAndSaysWhereTheCopyIs) {
+TEST_P(TerminalRun, AnswerNKeepsTheLogAndSaysWhereTheCopyIs) {
     WriteFile("ALL.TXT", WithCrLf(EveningLog));
     ProgramRun run = Run();
     // The terminal still shows the shell's line and was left in bold blue on white.
@@ -236,7 +236,7 @@ TEST_P(WholeRun, AnswerNKeepsTheLogAndSaysWhereTheCopyIs) {
     ExpectTerminalGivenBack(session);
 }
 
-TEST_P(WholeRun, AnswerYReplacesTheLogByTheCopyAndEndsAtOnce) {
+TEST_P(TerminalRun, AnswerYReplacesTheLogByTheCopyAndEndsAtOnce) {
     WriteFile("ALL.TXT", WithCrLf(EveningLog));
     PtySession session;
     ASSERT_TRUE(session.Start(Run())) << session.Error();
@@ -252,7 +252,7 @@ TEST_P(WholeRun, AnswerYReplacesTheLogByTheCopyAndEndsAtOnce) {
 }
 
 // A log written with LF alone is read line by line, and after Y it is still an LF log.
-TEST_P(WholeRun, AnLfLogIsTrimmedLineByLineAndStaysAnLfLog) {
+TEST_P(TerminalRun, AnLfLogIsTrimmedLineByLineAndStaysAnLfLog) {
     WriteFile("ALL.TXT", WithLf(EveningLog));
     PtySession session;
     ASSERT_TRUE(session.Start(Run())) << session.Error();
@@ -268,7 +268,7 @@ TEST_P(WholeRun, AnLfLogIsTrimmedLineByLineAndStaysAnLfLog) {
 
 // A call sign that is in no line of the log (one wrong letter) and Y: the log stays whole, the
 // empty copy beside it, and the ending says where the copy is.
-TEST_P(WholeRun, AnswerYWithACallSignInNoLineKeepsTheLog) {
+TEST_P(TerminalRun, AnswerYWithACallSignInNoLineKeepsTheLog) {
     WriteFile("ALL.TXT", WithCrLf(EveningLog));
     PtySession session;
     ASSERT_TRUE(session.Start(Run())) << session.Error();
@@ -287,7 +287,7 @@ TEST_P(WholeRun, AnswerYWithACallSignInNoLineKeepsTheLog) {
 
 // Without LOCALAPPDATA the native program looks where WSJT-X keeps its log on Linux: in
 // $XDG_DATA_HOME, or else in ~/.local/share.
-TEST_P(NativeWholeRun, WithoutLocalAppDataTheLogIsFoundInThePerUserDataFolder) {
+TEST_P(NativeTerminalRun, WithoutLocalAppDataTheLogIsFoundInThePerUserDataFolder) {
     const struct {
         const char* situation;
         bool dataHome; // XDG_DATA_HOME set to a folder of its own
@@ -338,7 +338,7 @@ TEST_P(NativeWholeRun, WithoutLocalAppDataTheLogIsFoundInThePerUserDataFolder) {
 // Keys
 // =============================================================================================
 
-TEST_P(WholeRun, KeysTypedBeforeTheProgramStartsAreTakenInOrder) {
+TEST_P(TerminalRun, KeysTypedBeforeTheProgramStartsAreTakenInOrder) {
     WriteFile("ALL.TXT", WithCrLf(EveningLog));
     ProgramRun run = Run();
     // The call sign, Enter, the answer and the key for "Press Any Key", all typed while the
@@ -357,7 +357,7 @@ TEST_P(WholeRun, KeysTypedBeforeTheProgramStartsAreTakenInOrder) {
 // Natively Ctrl+C is a key press (the program turns the terminal's signal keys off) which the
 // call-sign entry ignores. Under Wine the terminal's signal keys stay on: Ctrl+C raises a
 // control event, which the program's handler ignores. Either way the run goes on as before.
-TEST_P(WholeRun, CtrlCAtThePromptNeitherEndsTheRunNorChangesTheCallSign) {
+TEST_P(TerminalRun, CtrlCAtThePromptNeitherEndsTheRunNorChangesTheCallSign) {
     WriteFile("ALL.TXT", WithCrLf(EveningLog));
     PtySession session;
     ASSERT_TRUE(session.Start(Run())) << session.Error();
@@ -392,7 +392,7 @@ TEST_P(WholeRun, CtrlCAtThePromptNeitherEndsTheRunNorChangesTheCallSign) {
 // Natively only: Wine 8's console never hands Ctrl+C on as a key press. With the terminal's
 // signal keys on it raises a control event (see above); with them off, its terminal reader
 // stops at the byte 3 and drops it together with the keys read in the same batch.
-TEST_P(NativeWholeRun, CtrlCIsAKeyPressThatAnswersNoAndEndsPressAnyKey) {
+TEST_P(NativeTerminalRun, CtrlCIsAKeyPressThatAnswersNoAndEndsPressAnyKey) {
     WriteFile("ALL.TXT", WithCrLf(EveningLog));
     PtySession session;
     ASSERT_TRUE(session.Start(Run())) << session.Error();
@@ -416,7 +416,7 @@ TEST_P(NativeWholeRun, CtrlCIsAKeyPressThatAnswersNoAndEndsPressAnyKey) {
 // Screen
 // =============================================================================================
 
-TEST_P(WholeRun, MoreLinesThanRowsScrollTheScreenAndAllReachTheCopy) {
+TEST_P(TerminalRun, MoreLinesThanRowsScrollTheScreenAndAllReachTheCopy) {
     std::vector<std::string> log;
     std::vector<std::string> forW2XYZ;
     for (int minute = 0; minute < 30; ++minute) {
@@ -464,7 +464,7 @@ TEST_P(WholeRun, MoreLinesThanRowsScrollTheScreenAndAllReachTheCopy) {
 // for them, so that whatever shows the cells (the stand-in's renderer, or Wine's console drawing
 // them on the terminal) shows text: no sequence in the line clears the screen, colours text,
 // sets the title or switches screens.
-TEST_P(WholeRun, ControlBytesInALogLineAreShownAsGlyphsAndNeverActOnTheTerminal) {
+TEST_P(TerminalRun, ControlBytesInALogLineAreShownAsGlyphsAndNeverActOnTheTerminal) {
     const std::string head = "241203_184700    14.074 Rx FT8    -10  0.1 1234 W2XYZ K1ABC";
     const std::string line =
         head + "\tR-10\x1b[2J\x1b[31mred\x1b]0;owned\x07\x1b[?1049h\x08\x7f end";
@@ -489,7 +489,7 @@ TEST_P(WholeRun, ControlBytesInALogLineAreShownAsGlyphsAndNeverActOnTheTerminal)
     ExpectTerminalGivenBack(session);
 }
 
-TEST_P(WholeRun, RedirectedStandardOutputStaysEmptyWhileTheScreenShowsTheRun) {
+TEST_P(TerminalRun, RedirectedStandardOutputStaysEmptyWhileTheScreenShowsTheRun) {
     WriteFile("ALL.TXT", WithCrLf(EveningLog));
     const fs::path output = scratch_ / "output.txt";
     ProgramRun run = Run();
@@ -513,7 +513,7 @@ TEST_P(WholeRun, RedirectedStandardOutputStaysEmptyWhileTheScreenShowsTheRun) {
 // When the log must not be replaced, or nothing can be asked
 // =============================================================================================
 
-TEST_P(WholeRun, AnswerYWithAReadOnlyCopyInTheWayKeepsTheLogAndSaysWhereTheCopyIs) {
+TEST_P(TerminalRun, AnswerYWithAReadOnlyCopyInTheWayKeepsTheLogAndSaysWhereTheCopyIs) {
     const std::string oldCopy =
         "241201_000000    14.074 Rx FT8    -10  0.1 1234 K1ABC W2XYZ 73\r\n";
     WriteFile("ALL.TXT", WithCrLf(EveningLog));
@@ -544,7 +544,7 @@ TEST_P(WholeRun, AnswerYWithAReadOnlyCopyInTheWayKeepsTheLogAndSaysWhereTheCopyI
 // program has read and closed it, and holds it for 150 ms, while the program is about to put
 // the copy in its place. The log is replaced once the holder lets go, or kept whole; the folder
 // is never without it.
-TEST_P(WholeRun, AnswerYWhileAnotherProgramHoldsTheLogForAMomentNeverLosesIt) {
+TEST_P(TerminalRun, AnswerYWhileAnotherProgramHoldsTheLogForAMomentNeverLosesIt) {
     std::vector<std::string> log;
     while (log.size() < 800)
         log.insert(log.end(), EveningLog.begin(), EveningLog.end());
@@ -596,7 +596,7 @@ TEST_P(WholeRun, AnswerYWhileAnotherProgramHoldsTheLogForAMomentNeverLosesIt) {
     std::printf("the holder %s the log\n", held == 0 ? "held" : "never had");
 }
 
-TEST_P(WholeRun, WithoutAnyTerminalTheProgramEndsWith255AndTouchesNoFile) {
+TEST_P(TerminalRun, WithoutAnyTerminalTheProgramEndsWith255AndTouchesNoFile) {
     WriteFile("ALL.TXT", WithCrLf(EveningLog));
     EXPECT_EQ(RunWithoutTerminal(Run()), 255);
     EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(EveningLog));
@@ -616,7 +616,7 @@ std::string TestNameOf(const testing::TestParamInfo<Target>& info) {
 // title and pops it on the way out. Wine's console knows nothing of the terminal's title: it
 // reports an empty console title at the start, and sends that (an empty title) when the
 // program puts it back, so under Wine the check is that no progress title is left.
-TEST_P(WholeRun, EveryWayOutOfTheRunPutsTheTerminalsTitleBack) {
+TEST_P(TerminalRun, EveryWayOutOfTheRunPutsTheTerminalsTitleBack) {
     const std::string ShellTitle = "w2xyz@shack: ~";
     const std::string LastFigures = "calltrim: 100% of ALL.TXT read, 5 lines kept";
     const struct {
@@ -695,7 +695,7 @@ TEST_P(WholeRun, EveryWayOutOfTheRunPutsTheTerminalsTitleBack) {
 // calls only (under the thread sanitizer a race ends the program with its own exit code), the
 // terminal gets its settings and its cursor back, and the log the operator answered Y for is
 // left as it was, since the run never reached its end.
-TEST_P(NativeWholeRun, ShutDownOrCloseWhileLinesPourInAndTheWindowResizesGivesTheTerminalBack) {
+TEST_P(NativeTerminalRun, ShutDownOrCloseWhileLinesPourInAndTheWindowResizesGivesTheTerminalBack) {
     std::string log;
     for (int line = 0; line < 60000; ++line) {
         std::ostringstream text;
@@ -756,7 +756,7 @@ ProgramRun ThroughShell(ProgramRun run, const std::string& setUp) {
 // the title it had), then ends the process as that signal does, so that the shell sees the
 // signal. The log stays as it was. A signal the program raises itself by writing past the file
 // size limit (ulimit -f) while it flushes the copy does the same.
-TEST_P(NativeWholeRun, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst) {
+TEST_P(NativeTerminalRun, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst) {
     const std::string ShellTitle = "w2xyz@shack: ~";
     // A copy of about 32 KiB, beyond the limit of ulimit -f 16 (8 KiB in the 512-byte blocks of
     // dash, 16 KiB in the 1 KiB blocks of bash).
@@ -811,7 +811,7 @@ TEST_P(NativeWholeRun, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst) {
 // stay on (the program can switch off only the input mode of a console standard input): Ctrl+C
 // is then a control event, which the program ignores, and never a key. Ctrl+C at the question
 // answers nothing; the Y typed after it does.
-TEST_P(NativeWholeRun, WithStandardInputRedirectedCtrlCIsIgnoredRatherThanAnAnswer) {
+TEST_P(NativeTerminalRun, WithStandardInputRedirectedCtrlCIsIgnoredRatherThanAnAnswer) {
     WriteFile("ALL.TXT", WithCrLf(EveningLog));
     PtySession session;
     ASSERT_TRUE(session.Start(ThroughShell(Run(), "exec </dev/null"))) << session.Error();
@@ -831,7 +831,7 @@ TEST_P(NativeWholeRun, WithStandardInputRedirectedCtrlCIsIgnoredRatherThanAnAnsw
 // Natively only (a POSIX session). Started in a session of its own (setsid), the program has no
 // controlling terminal, but its standard handles are the terminal: the keys come from that
 // terminal, so the questions can be answered.
-TEST_P(NativeWholeRun, WithoutAControllingTerminalTheKeysComeFromTheStandardHandlesTerminal) {
+TEST_P(NativeTerminalRun, WithoutAControllingTerminalTheKeysComeFromTheStandardHandlesTerminal) {
     WriteFile("ALL.TXT", WithCrLf(EveningLog));
     ProgramRun run = Run();
     run.Arguments.insert(run.Arguments.begin(), {"--wait", run.Program});
@@ -845,7 +845,7 @@ TEST_P(NativeWholeRun, WithoutAControllingTerminalTheKeysComeFromTheStandardHand
     ExpectTerminalGivenBack(session);
 }
 
-INSTANTIATE_TEST_SUITE_P(Program, WholeRun, testing::ValuesIn(BuiltTargets()), TestNameOf);
-INSTANTIATE_TEST_SUITE_P(Program, NativeWholeRun, testing::Values(Target::Native), TestNameOf);
+INSTANTIATE_TEST_SUITE_P(Program, TerminalRun, testing::ValuesIn(BuiltTargets()), TestNameOf);
+INSTANTIATE_TEST_SUITE_P(Program, NativeTerminalRun, testing::Values(Target::Native), TestNameOf);
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include "console/console_output.h"
 #include "console/keyboard_input.h"
-#include "unit/us_keyboard.h"
+#include "support/us_keyboard.h"
 
 #include <gtest/gtest.h>
 

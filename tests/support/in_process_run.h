@@ -6,8 +6,8 @@
 #include "console/keyboard_input.h"
 #include "filter/filter_run.h"
 
-#include "unit/temp_folder.h"
-#include "unit/us_keyboard.h"
+#include "support/temp_folder.h"
+#include "support/us_keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ inline INPUT_RECORD KeyEvent(WCHAR character, WORD virtualKey, WORD scanCode, BO
     return record;
 }
 
-class WholeRun : public TempFolderTest {
+class InProcessRun : public TempFolderTest {
   protected:
     HANDLE Screen = INVALID_HANDLE_VALUE;
     HANDLE Keys = INVALID_HANDLE_VALUE; // for injecting key events
