@@ -801,8 +801,14 @@ TEST_P(NativeTerminalRun, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst
         EXPECT_EQ(session.WaitForExit(), 128 + c.signal) << session.Dump();
         ExpectTerminalGivenBack(session);
         EXPECT_EQ(session.Title(), ShellTitle);
-        EXPECT_EQ(session.TitlePushes(), 1);
-        EXPECT_EQ(session.TitlePops(), 1);
+        // A run cut short before its first frame has shown no title of its own: a signal
+        // handler draws none (the title's text would need memory of its own), so then nothing
+        // was pushed and nothing is popped.
+        EXPECT_EQ(session.TitlePops(), session.TitlePushes());
+        EXPECT_LE(session.TitlePushes(), 1);
+        if (!c.sizeLimit) {
+            EXPECT_EQ(session.TitlePushes(), 1);
+        }
         EXPECT_TRUE(ReadFile("ALL.TXT") == log) << "ALL.TXT changed";
     }
 }

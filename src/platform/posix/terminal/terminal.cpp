@@ -762,7 +762,9 @@ void RestoreTerminalOutput(bool mayWait) {
     if (renderer.fd < 0 || restored.exchange(true)) return;
     if (!rendererBusy.exchange(true)) { // stays taken: no frame follows
         if (TheConsole.active != nullptr) DrawChangedCells(*TheConsole.active);
-        SendTitle();
+        // The title's text is copied into memory of its own, which a signal handler may not ask
+        // for; and the tail pops the title stack all the same.
+        if (mayWait) SendTitle();
         FlushBatch();
     }
     WriteTail(renderer.fd, renderer.rows, renderer.titlePushed, RowAfterOutput());

@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Times the Windows program under Wine on a generated log: from the call sign's Enter to the
+end of the run.
+
+The log goes where Wine's LOCALAPPDATA is (the prefix's own AppData\\Local\\WSJT-X for the user
+that runs this), the program runs in a pseudo-terminal of its own (Wine gives a console program
+a console only in a terminal), and the keys are typed as an operator would: the call sign once the
+prompt shows, then N, then a key once "Press Any Key" shows. Wine's own start (before the prompt)
+is not counted; the wineserver is started once before the first run. Prints each run's seconds
+and the median.
+
+Example (after `cmake --preset mingw && cmake --build --preset mingw` and a bench build for
+calltrim_make_log):
+  python3 bench/wine_run.py --program build/mingw/calltrim.exe \\
+      --prefix build/mingw/wineprefix --maker build/bench/bench/calltrim_make_log --size 100M
+"""
+
+import argparse
+import fcntl
+import getpass
+import os
+import pty
+import select
+import statistics
+import struct
+import subprocess
+import sys
+import termios
+import time
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--program", required=True, help="calltrim.exe")
+    parser.add_argument("--prefix", required=True, help="the Wine prefix (made ready before)")
+    parser.add_argument("--maker", required=True, help="calltrim_make_log")
+    parser.add_argument("--size", default="100M")
+    parser.add_argument("--target", default="K1ABC")
+    parser.add_argument("--runs", type=int, default=5)
+    return parser.parse_args()
+
+
+def read_until(master, wanted, seen, limit=600.0):
+    """Reads the terminal until `wanted` has been sent (ANSI sequences and all); the bytes seen."""
+    deadline = time.monotonic() + limit
+    while wanted not in seen:
+        if time.monotonic() > deadline:
+            raise RuntimeError(f"no {wanted!r} after {limit} s")
+        ready, _, _ = select.select([master], [], [], 0.5)
+        if ready:
+            try:
+                seen += os.read(master, 1 << 16)
+            except OSError:
+                raise RuntimeError(f"the program ended before {wanted!r}")
+    return seen
+
+
+def one_run(args, environment):
+    pid, master = pty.fork()
+    if pid == 0:
+        os.execvpe("wine", ["wine", os.path.abspath(args.program)], environment)
+    fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 132, 0, 0))
+    seen = read_until(master, b"Look For:", b"")
+    time.sleep(0.5)  # Wine's console takes the keyboard once it has drawn the prompt
+    os.write(master, args.target.lower().encode())
+    seen = read_until(master, args.target.lower().encode(), seen)
+    started = time.perf_counter()
+    os.write(master, b"\rn")
+    read_until(master, b"Press Any Key", seen)
+    seconds = time.perf_counter() - started
+    os.write(master, b"x")
+    try:
+        while os.read(master, 1 << 16):
+            pass
+    except OSError:
+        pass
+    os.waitpid(pid, 0)
+    os.close(master)
+    return seconds
+
+
+def main():
+    args = parse_arguments()
+    prefix = os.path.abspath(args.prefix)
+    environment = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", TERM="xterm-256color")
+    folder = os.path.join(prefix, "drive_c", "users", getpass.getuser(), "AppData", "Local",
+                          "WSJT-X")
+    os.makedirs(folder, exist_ok=True)
+    log = os.path.join(folder, "ALL.TXT")
+    subprocess.run([args.maker, log, "--bytes", args.size, "--target", args.target], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # A wineserver that stays (it may run already); it must not hold this script's output.
+    subprocess.run(["wineserver", "-p"], env=environment, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    times = []
+    try:
+        for _ in range(args.runs):
+            times.append(one_run(args, environment))
+            print(f"{times[-1]:.2f} s", flush=True)
+    finally:
+        for name in ("ALL.TXT", "ALL.TMP"):
+            if os.path.exists(os.path.join(folder, name)):
+                os.unlink(os.path.join(folder, name))
+    print(f"{args.size} log under Wine: median {statistics.median(times):.2f} s "
+          f"from the call sign to the end of the run ({args.runs} runs)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
