@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Times the Windows program under Wine on a generated log: from the call sign's Enter to the
-end of the run.
+"""Times the Windows program under Wine on a generated log: from the call sign to the end of
+the run.
 
 The log goes where Wine's LOCALAPPDATA is (the prefix's own AppData\\Local\\WSJT-X for the user
 that runs this), the program runs in a pseudo-terminal of its own (Wine gives a console program
-a console only in a terminal), and the keys are typed as an operator would: the call sign once the
-prompt shows, then N, then a key once "Press Any Key" shows. Wine's own start (before the prompt)
+a console only in a terminal), and the keys are typed as an operator would: the call sign, Enter and N once the
+prompt shows, then a key once "Press Any Key" shows. Wine's own start (before the prompt)
 is not counted; the wineserver is started once before the first run. Prints each run's seconds
 and the median.
 
@@ -62,10 +62,8 @@ def one_run(args, environment):
     fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 132, 0, 0))
     seen = read_until(master, b"Look For:", b"")
     time.sleep(0.5)  # Wine's console takes the keyboard once it has drawn the prompt
-    os.write(master, args.target.lower().encode())
-    seen = read_until(master, args.target.lower().encode(), seen)
     started = time.perf_counter()
-    os.write(master, b"\rn")
+    os.write(master, args.target.lower().encode() + b"\rn")
     read_until(master, b"Press Any Key", seen)
     seconds = time.perf_counter() - started
     os.write(master, b"x")

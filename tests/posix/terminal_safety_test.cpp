@@ -1,5 +1,5 @@
-// The program's whole run in a pseudo-terminal (tests/programs/run_tool), with every byte it sends to
-// the terminal kept. No byte of a log line and no typed key may reach the terminal as anything
+// The program's whole run in a pseudo-terminal (tests/programs/run_tool), with every byte it sends
+// to the terminal kept. No byte of a log line and no typed key may reach the terminal as anything
 // but the renderer's own sequences (listed in src/platform/posix/terminal/terminal.cpp): no OSC,
 // DCS, CSI or C1 control passes through, whatever the code page. And every way out of a run puts
 // the terminal's settings back as they were.
