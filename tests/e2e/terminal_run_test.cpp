@@ -696,8 +696,10 @@ TEST_P(TerminalRun, EveryWayOutOfTheRunPutsTheTerminalsTitleBack) {
 // terminal gets its settings and its cursor back, and the log the operator answered Y for is
 // left as it was, since the run never reached its end.
 TEST_P(NativeTerminalRun, ShutDownOrCloseWhileLinesPourInAndTheWindowResizesGivesTheTerminalBack) {
+    // Far more lines than the run can pour out while the window changes size, also where frames
+    // take in many lines at once and the program is slowed down by a sanitizer.
     std::string log;
-    for (int line = 0; line < 60000; ++line) {
+    for (int line = 0; line < 240000; ++line) {
         std::ostringstream text;
         text << "241205_" << 100000 + line % 86400 << "    14.074 Rx FT8    -1" << line % 10
              << "  0.1 " << 200 + line % 2800 << " W2XYZ K" << line % 10 << "ABC R-1" << line % 9
