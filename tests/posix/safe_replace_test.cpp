@@ -270,6 +270,16 @@ TEST_F(SafeReplace, AFifoOrADeviceInTheLogsPlaceIsNeitherWaitedForNorReplaced) {
     }
 }
 
+// The log linked as ALL.TMP on a file system that takes no locks (flock fails with ENOLCK).
+static int LogUnderASecondNameWithoutLocks(const std::string& folder) {
+    EXPECT_EQ(link((folder + "/ALL.TXT").c_str(), (folder + "/ALL.TMP").c_str()), 0);
+    posix::sys.flock = [](int, int) {
+        errno = ENOLCK;
+        return -1;
+    };
+    return -1;
+}
+
 // Whatever stands at ALL.TMP when the run starts, only a plain file that the run wrote itself
 // takes the log's place: a FIFO or a device takes the writes and cannot be flushed, a link would
 // put itself in the log's place, and the log itself under a second name (where the file system
@@ -301,24 +311,9 @@ TEST_F(SafeReplace, ACopyThatIsNotThisRunsOwnPlainFileNeverTakesTheLogsPlace) {
              EXPECT_EQ(symlink((folder + "/elsewhere").c_str(), (folder + "/ALL.TMP").c_str()), 0);
              return -1;
          }},
-        {"the log under a second name, without locks", "Y",
-         [](const std::string& folder) {
-             EXPECT_EQ(link((folder + "/ALL.TXT").c_str(), (folder + "/ALL.TMP").c_str()), 0);
-             posix::sys.flock = [](int, int) {
-                 errno = ENOLCK;
-                 return -1;
-             };
-             return -1;
-         }},
+        {"the log under a second name, without locks", "Y", LogUnderASecondNameWithoutLocks},
         {"the log under a second name, without locks, answer N", "N",
-         [](const std::string& folder) {
-             EXPECT_EQ(link((folder + "/ALL.TXT").c_str(), (folder + "/ALL.TMP").c_str()), 0);
-             posix::sys.flock = [](int, int) {
-                 errno = ENOLCK;
-                 return -1;
-             };
-             return -1;
-         }},
+         LogUnderASecondNameWithoutLocks},
     };
     int serial = 0;
     for (const Case& c : cases) {
