@@ -59,8 +59,10 @@ class PtySession {
     // Types keys: the bytes go to the terminal as a keyboard would send them.
     void Type(std::string_view bytes);
 
-    // Waits until the condition holds, reading the program's output meanwhile. False when the
-    // deadline passed first.
+    // Waits until the condition holds, reading the program's output meanwhile. All the output
+    // there is is read before each look, so that a look sees the latest screen; while a program
+    // pours out lines that can be all of them (ReadMoreOutput reads piece by piece). False when
+    // the deadline passed first.
     bool WaitUntil(const std::function<bool()>& condition,
                    std::chrono::milliseconds limit = WaitLimit);
     bool WaitForRow(int row, std::string_view text);

@@ -723,10 +723,10 @@ TEST_P(NativeTerminalRun, ShutDownOrCloseWhileLinesPourInAndTheWindowResizesGive
         ASSERT_TRUE(session.Start(Run(24, 132))) << session.Error();
         TypeCallSign(session, "W2XYZ", "W2XYZ");
         session.Type("y");
-        ASSERT_TRUE(session.WaitUntil([&] { return session.Scrollback().size() > 100; }))
-            << session.Dump();
-        // The window changes size again and again while the lines go on coming; the lines come
-        // only as fast as the terminal takes them, so the run is still far from its end.
+        // Read piece by piece: the lines come only as fast as the terminal takes them, so the
+        // run stays far from its end while the window changes size again and again.
+        while (session.Scrollback().size() <= 100)
+            ASSERT_TRUE(session.ReadMoreOutput()) << session.Dump();
         for (int change = 0; change < 12; ++change) {
             bool tall = change % 2 == 0;
             session.Resize(tall ? 40 : 20, tall ? 100 : 140);
