@@ -8,6 +8,7 @@
 #include "filter/line_selection.h"
 #include "filter/text_operations.h"
 #include "frame/error_state.h"
+#include "platform/posix/wiring/wiring.h"
 #include "text_search_variants.h"
 
 #include <benchmark/benchmark.h>
@@ -150,4 +151,11 @@ BENCHMARK(PrintLine);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    posix::WireStandIn(); // as the program's entry does
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -39,6 +39,6 @@ if(CALLTRIM_TESTS)
     add_executable(calltrim_system_code_page src/frame/main.cpp)
     set_target_properties(calltrim_system_code_page PROPERTIES
         OUTPUT_NAME calltrim-system-code-page)
-    target_link_libraries(calltrim_system_code_page PRIVATE calltrim_core)
+    target_link_libraries(calltrim_system_code_page PRIVATE calltrim_core calltrim_entry)
     calltrim_add_resources(calltrim_system_code_page calltrim-system-code-page ${system_manifest})
 endif()

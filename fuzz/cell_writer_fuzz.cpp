@@ -8,6 +8,7 @@
 // row with PendingWrap set, and the scroll it owes is made by the next write (one scroll) or
 // line end (two scrolls). The cursor never leaves the buffer.
 #include "console/console_output.h"
+#include "platform/posix/wiring/wiring.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -127,7 +128,7 @@ void Compare(HANDLE buffer, const Model& model) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool consoleMade = AllocConsole() || true;
+    static bool consoleMade = (posix::WireStandIn(), AllocConsole()) || true;
     (void)consoleMade;
     FuzzedDataProvider input(data, size);
     Model model;

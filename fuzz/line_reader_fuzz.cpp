@@ -11,6 +11,7 @@
 #include "frame/error_state.h"
 #include "frame/text_conversion.h"
 #include "platform/posix/base/syscalls.h"
+#include "platform/posix/wiring/wiring.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +36,7 @@ void SetUpOnce() {
     static bool done = false;
     if (done) return;
     done = true;
+    posix::WireStandIn();
     char folder[] = "/tmp/calltrim-line-reader-XXXXXX";
     if (mkdtemp(folder) == nullptr) std::abort();
     logFolder = folder;

@@ -8,6 +8,7 @@
 // SetConsoleMode(input, 0), "event N" from the control handler, and "key SCAN CHAR STATE"
 // (hexadecimal) for every key press. The key 'm' switches to mode 0; 'q' ends the program.
 #include "platform/win32.h"
+#include "support/test_platform.h"
 
 #include <cstdio>
 #include <cstring>
@@ -59,6 +60,7 @@ KEY_EVENT_RECORD NextKeyPress(HANDLE keys) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ReadyTestPlatform();
     const char* exitBy = argc > 1 ? argv[1] : "return";
     SetConsoleCtrlHandler(ReportEvent, TRUE);
     HANDLE keys = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,

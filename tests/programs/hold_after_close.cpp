@@ -10,6 +10,7 @@
 // FILE within about a minute. Written against Win32 alone, so that it runs natively and under
 // Wine alike.
 #include "platform/win32.h"
+#include "support/test_platform.h"
 
 #include <cstdlib>
 #include <string>
@@ -42,6 +43,7 @@ bool WaitForSign(const std::basic_string<WCHAR>& sign) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ReadyTestPlatform();
     if (argc < 5) return 3;
     std::basic_string<WCHAR> name = Wide(argv[1]);
     DWORD holdFor = static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10));

@@ -4,11 +4,13 @@
 //
 //   hold_tool FILE
 #include "platform/win32.h"
+#include "support/test_platform.h"
 
 #include <string>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    ReadyTestPlatform();
     if (argc < 2) return 2;
     std::u16string name;
     for (const char* c = argv[1]; *c != '\0'; c++)

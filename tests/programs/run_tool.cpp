@@ -13,6 +13,7 @@
 #include "frame/exit_sequence.h"
 #include "frame/startup.h"
 #include "platform/posix/base/syscalls.h"
+#include "support/test_platform.h"
 
 #include <cstring>
 #include <unistd.h>
@@ -33,6 +34,7 @@ int FatalSecondTruncate(int fd, off_t length) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ReadyTestPlatform();
     if (argc > 1 && std::strcmp(argv[1], "fatal-on-read") == 0) posix::sys.pread = FatalRead;
     if (argc > 1 && std::strcmp(argv[1], "fatal-on-copy-close") == 0)
         posix::sys.ftruncate = FatalSecondTruncate;

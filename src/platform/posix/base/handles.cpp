@@ -1,5 +1,5 @@
-// The registry of live handles, and CloseHandle, which calls the closer the handle's kind
-// registered.
+// The registry of live handles, and CloseHandle, which calls the closer registered for the
+// handle's kind.
 #include "handles.h"
 
 #include <atomic>
@@ -11,7 +11,7 @@ namespace {
 
 std::mutex registryLock;
 
-// Zero until each kind's file registers its closer, before main.
+// Zero until the stand-in is wired; then each kind's closer.
 constinit std::atomic<HandleCloser> closers[kHandleKinds]{};
 constinit std::atomic<DeviceOpener> deviceOpener{nullptr};
 
@@ -35,9 +35,8 @@ void UnregisterHandle(HANDLE handle) {
     Registry().erase(handle);
 }
 
-bool RegisterHandleCloser(HandleKind kind, HandleCloser close) {
+void RegisterHandleCloser(HandleKind kind, HandleCloser close) {
     closers[static_cast<unsigned>(kind)].store(close, std::memory_order_release);
-    return true;
 }
 
 HandleCloser CloserOf(HandleKind kind) {
@@ -45,9 +44,8 @@ HandleCloser CloserOf(HandleKind kind) {
     return index < kHandleKinds ? closers[index].load(std::memory_order_acquire) : nullptr;
 }
 
-bool RegisterDeviceOpener(DeviceOpener open) {
+void RegisterDeviceOpener(DeviceOpener open) {
     deviceOpener.store(open, std::memory_order_release);
-    return true;
 }
 
 HANDLE OpenDevice(const char* device, DWORD access) {

@@ -60,18 +60,18 @@ template <class T> T* HandleAs(HANDLE handle, HandleKind kind) {
 }
 
 // How the handles of one kind close, called by CloseHandle: returns the CloseHandle result and
-// sets the last error itself on failure. The file that makes a kind's handles registers its
-// closer from a static initialiser, so the registry needs to know no kind's file: a handle of a
-// kind exists only where that file is linked in, and so its closer is there before main.
+// sets the last error itself on failure. The layer that makes a kind's handles offers its
+// closer, registered when the stand-in is wired (wiring/wiring.cpp), so that the registry needs
+// to know no kind's file.
 using HandleCloser = BOOL (*)(HANDLE handle);
-bool RegisterHandleCloser(HandleKind kind, HandleCloser close);
+void RegisterHandleCloser(HandleKind kind, HandleCloser close);
 
 // The opener of the devices that CreateFileA/CreateFileW open by name ("CONIN$", "CONOUT$"):
-// the console registers it from a static initialiser, so the file side needs to know no
-// console. It returns INVALID_HANDLE_VALUE with the last error set when no console can be had.
-// Without a registered opener such a name is not found.
+// the standard handles' side offers it, registered when the stand-in is wired, so that the file
+// side needs to know no console. It returns INVALID_HANDLE_VALUE with the last error set when no
+// console can be had. Without a registered opener such a name is not found.
 using DeviceOpener = HANDLE (*)(const char* device, DWORD access);
-bool RegisterDeviceOpener(DeviceOpener open);
+void RegisterDeviceOpener(DeviceOpener open);
 HANDLE OpenDevice(const char* device, DWORD access);
 
 } // namespace posix

@@ -23,9 +23,8 @@ using ConsoleDetector = bool (*)();
 constinit ConsoleDetector consoleDetector = nullptr;
 } // namespace
 
-bool RegisterConsoleDetector(bool (*detect)()) {
+void RegisterConsoleDetector(bool (*detect)()) {
     consoleDetector = detect;
-    return true;
 }
 
 bool ConsoleExists() {
@@ -566,14 +565,6 @@ BOOL WINAPI SetConsoleTextAttribute(HANDLE hConsoleOutput, WORD wAttributes) {
 // ---------------------------------------------------------------------------------------------
 // Closing
 // ---------------------------------------------------------------------------------------------
-
-namespace posix {
-BOOL CloseScreenBufferHandle(HANDLE handle);
-namespace {
-[[maybe_unused]] const bool screenBufferCloser =
-    RegisterHandleCloser(HandleKind::ScreenBuffer, CloseScreenBufferHandle);
-} // namespace
-} // namespace posix
 
 BOOL posix::CloseScreenBufferHandle(HANDLE handle) {
     posix::ConsoleLock lock;

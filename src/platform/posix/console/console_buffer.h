@@ -69,6 +69,8 @@ ScreenBuffer* NewScreenBuffer(SHORT width, SHORT height);
 HANDLE OpenScreenBufferHandle(ScreenBuffer* buffer);
 // The buffer behind a screen buffer handle; nullptr with ERROR_INVALID_HANDLE otherwise.
 ScreenBuffer* ScreenBufferOf(HANDLE handle);
+// How a screen buffer handle closes: the buffer goes with its last handle unless it is shown.
+BOOL CloseScreenBufferHandle(HANDLE handle);
 // New size; the content stays at the top-left, cursor and window are kept inside.
 bool ResizeScreenBuffer(ScreenBuffer& buffer, SHORT width, SHORT height);
 // New size for the buffer a terminal shows, after the terminal's window changed size: as
@@ -110,8 +112,8 @@ template <class T> void FillRow(T* first, size_t count, const T& value) {
 }
 
 // Whether the process has a console, found out by the standard handles' side
-// (std_handles/std_handles.cpp), which registers how; false before it does.
-bool RegisterConsoleDetector(bool (*detect)());
+// (std_handles/std_handles.cpp), whose detector is registered at start; false without one.
+void RegisterConsoleDetector(bool (*detect)());
 bool ConsoleExists();
 
 } // namespace posix

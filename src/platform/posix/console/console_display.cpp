@@ -8,9 +8,8 @@ namespace {
 constinit ConsoleDisplay display{};
 } // namespace
 
-bool RegisterConsoleDisplay(const ConsoleDisplay& shown) {
+void RegisterConsoleDisplay(const ConsoleDisplay& shown) {
     display = shown;
-    return true;
 }
 
 void DisplaySyncSize() {

@@ -6,7 +6,7 @@
 namespace posix {
 
 // What the console model tells the display that shows it, so that the model calls no renderer:
-// the renderer (terminal/terminal.cpp) registers one from a static initialiser. Without one the
+// the renderer's (terminal/terminal.cpp) is registered when the stand-in is wired. Without one the
 // console has no terminal: nothing to resize, scrolls drawn as changed cells, nothing to draw.
 // When the display draws is its own rule (terminal.cpp); the model only says where it may.
 struct ConsoleDisplay {
@@ -18,7 +18,7 @@ struct ConsoleDisplay {
     void (*keyWait)();   // the program found no key waiting: it is about to wait for one
     void (*redraw)();    // the screen may show anything; safe in a signal handler
 };
-bool RegisterConsoleDisplay(const ConsoleDisplay& display);
+void RegisterConsoleDisplay(const ConsoleDisplay& display);
 void DisplaySyncSize();
 bool DisplayScrollUp(ScreenBuffer& buffer, Cell fill);
 void DisplayAfterCall();

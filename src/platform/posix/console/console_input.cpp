@@ -23,7 +23,6 @@
 #include "console_lock.h"
 #include "console_buffer.h"
 #include "console_display.h"
-#include "platform/posix/process/exit_hooks.h"
 #include "platform/posix/base/handles.h"
 #include "internal/key_decoder.h"
 #include "platform/posix/process/process.h"
@@ -316,12 +315,6 @@ HANDLE OpenConsoleInput(DWORD) {
     return RegisterHandle(handle);
 }
 
-BOOL CloseConsoleInputHandle(HANDLE handle);
-namespace {
-[[maybe_unused]] const bool closerRegistered =
-    RegisterHandleCloser(HandleKind::ConsoleInput, CloseConsoleInputHandle);
-} // namespace
-
 BOOL CloseConsoleInputHandle(HANDLE handle) {
     InputHandle* open = InputOf(handle);
     if (open == nullptr) return FALSE;
@@ -355,8 +348,6 @@ BOOL SetInputMode(HANDLE handle, DWORD mode) {
     return TRUE;
 }
 
-namespace {
-
 // On the way out of the process, from any thread or a signal handler: the settings are read
 // under the input buffer's lock, which no one holds for long (waits release it), so that a
 // terminal taken again meanwhile cannot change them half-way. A signal handler only tries it
@@ -367,11 +358,6 @@ void RestoreInputAtExit(bool mayWait) {
     (void)TryLockWithin(guard, mayWait ? kExitLockTries : 1);
     RestoreTerminalInput();
 }
-
-[[maybe_unused]] const bool inputRestoredAtExit =
-    RegisterExitHook(ExitStep::RestoreInput, RestoreInputAtExit);
-
-} // namespace
 
 void RestoreTerminalInput() {
     if (terminalFd >= 0 && terminalSaved) sys.tcsetattr(terminalFd, TCSANOW, &savedSettings);

@@ -15,4 +15,9 @@ BOOL SetInputMode(HANDLE input, DWORD mode);
 // Puts the terminal's saved settings back (termios of /dev/tty). Safe to call more than once.
 void RestoreTerminalInput();
 
+// How an input handle closes, and the terminal's input modes put back on the way out of the
+// process (the exit hook; safe in a signal handler when mayWait is false).
+BOOL CloseConsoleInputHandle(HANDLE handle);
+void RestoreInputAtExit(bool mayWait);
+
 } // namespace posix

@@ -184,12 +184,6 @@ HANDLE WrapDescriptor(int fd) {
     return NewFileHandle(fd, request, false);
 }
 
-BOOL CloseFileHandle(HANDLE handle);
-namespace {
-[[maybe_unused]] const bool closerRegistered =
-    RegisterHandleCloser(HandleKind::File, CloseFileHandle);
-} // namespace
-
 BOOL CloseFileHandle(HANDLE handle) {
     FileHandle* file = LookUpFile(handle);
     if (file == nullptr) return FALSE;

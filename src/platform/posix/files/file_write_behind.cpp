@@ -18,7 +18,6 @@
 #include "internal/write_behind.h"
 
 #include "platform/posix/base/errors.h"
-#include "platform/posix/process/exit_hooks.h"
 #include "platform/posix/base/syscalls.h"
 
 #include <algorithm>
@@ -180,12 +179,6 @@ bool TruncateFile(FileHandle* file, off_t end) {
     file->reservedStart = file->reservedEnd = 0; // what was reserved past the end is free again
     return true;
 }
-
-void PassOnAllHeldWrites(bool mayWait);
-namespace {
-[[maybe_unused]] const bool writesPassedOnAtExit =
-    RegisterExitHook(ExitStep::PassOnWrites, PassOnAllHeldWrites);
-} // namespace
 
 void PassOnAllHeldWrites(bool mayWait) {
     std::unique_lock<std::mutex> guard(writeBehindLock, std::defer_lock);

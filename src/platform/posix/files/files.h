@@ -14,6 +14,12 @@ namespace posix {
 // descriptor: CloseHandle closes it. Reads and writes go straight to the descriptor.
 HANDLE WrapDescriptor(int fd);
 
+// What the files layer offers the hooks of the layers below it (wired in wiring/wiring.cpp):
+// how a file handle closes, and the held writes passed on to the OS on the way out (mayWait:
+// the writes in flight are waited for).
+BOOL CloseFileHandle(HANDLE handle);
+void PassOnAllHeldWrites(bool mayWait);
+
 // Reads of a file that no one else can write are served from this much of the file at a time.
 inline constexpr size_t kReadAheadSize = 256 * 1024;
 

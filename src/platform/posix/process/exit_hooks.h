@@ -1,8 +1,7 @@
-// What the process layer runs on its way out, registered by the layers that own the work, so
-// that ExitProcess and the handler of the signals that end the process include none of them.
-// Each layer registers its hook from a static initialiser: a layer whose file is not linked in
-// has nothing to do at exit. The hooks are read with atomic loads, so a signal handler may run
-// them.
+// What the process layer runs on its way out, offered by the layers that own the work and
+// registered for them when the stand-in is wired (wiring/wiring.cpp), so that ExitProcess and
+// the handler of the signals that end the process include none of them. A step without a hook
+// is skipped. The hooks are read with atomic loads, so a signal handler may run them.
 #pragma once
 
 namespace posix {
@@ -16,7 +15,7 @@ enum class ExitStep : unsigned {
 inline constexpr unsigned kExitSteps = 3;
 
 using ExitHook = void (*)(bool mayWait);
-bool RegisterExitHook(ExitStep step, ExitHook hook);
+void RegisterExitHook(ExitStep step, ExitHook hook);
 // Runs the registered steps in order.
 void RunExitHooks(bool mayWait);
 

@@ -233,9 +233,8 @@ bool PostControlEvent(DWORD event) {
     return eventPipe[1] >= 0 && write(eventPipe[1], &byte, 1) == 1;
 }
 
-bool RegisterExitHook(ExitStep step, ExitHook hook) {
+void RegisterExitHook(ExitStep step, ExitHook hook) {
     exitHooks[static_cast<unsigned>(step)].store(hook);
-    return true;
 }
 
 void RunExitHooks(bool mayWait) {

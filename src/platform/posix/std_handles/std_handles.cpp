@@ -5,6 +5,8 @@
 // made one without a terminal. A standard handle is a console handle exactly when its
 // descriptor is a terminal: the screen buffer for descriptors 1 and 2 (one buffer behind both),
 // the console input buffer for descriptor 0. Any other descriptor becomes a file handle.
+#include "std_handles.h"
+
 #include "platform/posix/base/handles.h"
 #include "platform/posix/base/syscalls.h"
 #include "platform/posix/console/console_buffer.h"
@@ -54,13 +56,14 @@ void DetectTerminalConsole() {
     if (IsTerminal(0)) MakeConsoleWithoutTerminal();
 }
 
-// True once a console exists: a terminal, or one made by AllocConsole.
+} // namespace
+
 bool ConsoleAllocated() {
     DetectTerminalConsole();
     return TheConsole.present;
 }
 
-[[maybe_unused]] const bool detectorRegistered = RegisterConsoleDetector(ConsoleAllocated);
+namespace {
 
 // The std streams: console handles when the descriptor is a terminal, file handles otherwise.
 // Set up once, on first use.
@@ -113,7 +116,8 @@ BOOL Fail(DWORD error) {
     return FALSE;
 }
 
-// "CONIN$" and "CONOUT$", which CreateFileW hands over.
+} // namespace
+
 HANDLE OpenConsoleDevice(const char* device, DWORD access) {
     ConsoleLock lock;
     if (SameNameIgnoringCase(device, "CONIN$")) return OpenConsoleInput(access);
@@ -129,9 +133,6 @@ HANDLE OpenConsoleDevice(const char* device, DWORD access) {
     return OpenScreenBufferHandle(TheConsole.active);
 }
 
-[[maybe_unused]] const bool consoleDevicesRegistered = RegisterDeviceOpener(OpenConsoleDevice);
-
-} // namespace
 } // namespace posix
 
 // ---------------------------------------------------------------------------------------------

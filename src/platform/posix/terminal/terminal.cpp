@@ -62,9 +62,7 @@
 #include "internal/cell_glyphs.h"
 #include "internal/frame_clock.h"
 #include "platform/posix/base/syscalls.h"
-#include "platform/posix/console/console_display.h"
 #include "platform/posix/console/console_lock.h"
-#include "platform/posix/process/exit_hooks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -682,19 +680,13 @@ void DrawFrame() {
     rendererBusy = false;
 }
 
-// A console call ends: a frame when the last one is at least kFrameInterval old.
+} // namespace
+
 void FrameWhenDue() {
     if (renderer.fd < 0 || restored) return;
     if (frameClock() - renderer.lastFrame < kFrameInterval) return;
     DrawFrame();
 }
-
-[[maybe_unused]] const bool displayRegistered = RegisterConsoleDisplay(
-    {SyncTerminalSize, RenderScrollUp, FrameWhenDue, FlushTerminalOutput, RequestTerminalRedraw});
-[[maybe_unused]] const bool outputRestoredAtExit =
-    RegisterExitHook(ExitStep::RestoreOutput, RestoreTerminalOutput);
-
-} // namespace
 
 void FlushTerminalOutput() {
     ConsoleLock lock;

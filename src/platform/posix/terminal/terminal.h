@@ -27,6 +27,9 @@ bool RenderScrollUp(ScreenBuffer& buffer, Cell fill);
 // set given (`utf8` false: it is sent ASCII only) rather than taken from the ANSI code page.
 ScreenBuffer* AttachTerminal(int fd, int rows, int columns, bool utf8);
 
+// A console call ends (under the console lock): a frame when the last one is at least the
+// frame interval old.
+void FrameWhenDue();
 // Draws a frame now: brings the terminal up to date with the active screen buffer, its cursor
 // and the title. The console calls it when the program finds no key waiting (terminal.cpp says
 // when else frames are drawn). Does nothing without a terminal.
