@@ -36,22 +36,31 @@ def parse_arguments():
     parser.add_argument("--maker", required=True, help="calltrim_make_log")
     parser.add_argument("--size", default="100M")
     parser.add_argument("--target", default="K1ABC")
+    parser.add_argument("--share", help="share of lines that mention the target (the maker's "
+                        "default when not given)")
     parser.add_argument("--runs", type=int, default=5)
     return parser.parse_args()
 
 
-def read_until(master, wanted, seen, limit=600.0):
-    """Reads the terminal until `wanted` has been sent (ANSI sequences and all); the bytes seen."""
+def read_until(master, pid, wanted, seen, limit=600.0):
+    """Reads the terminal until `wanted` has been sent (ANSI sequences and all); the bytes seen.
+    Wine's own processes may keep the terminal open after the program ended, so the end of the
+    program is looked for as well."""
     deadline = time.monotonic() + limit
     while wanted not in seen:
         if time.monotonic() > deadline:
-            raise RuntimeError(f"no {wanted!r} after {limit} s")
+            raise RuntimeError(f"no {wanted!r} after {limit} s; last output: {seen[-2000:]!r}")
         ready, _, _ = select.select([master], [], [], 0.5)
         if ready:
             try:
                 seen += os.read(master, 1 << 16)
+                continue
             except OSError:
-                raise RuntimeError(f"the program ended before {wanted!r}")
+                pass
+        ended, status = os.waitpid(pid, os.WNOHANG)
+        if ended == pid:
+            raise RuntimeError(f"the program ended (status {status}) before {wanted!r}; "
+                               f"last output: {seen[-2000:]!r}")
     return seen
 
 
@@ -60,11 +69,12 @@ def one_run(args, environment):
     if pid == 0:
         os.execvpe("wine", ["wine", os.path.abspath(args.program)], environment)
     fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 132, 0, 0))
-    seen = read_until(master, b"Look For:", b"")
+    seen = read_until(master, pid, b"Look For:", b"")
     time.sleep(0.5)  # Wine's console takes the keyboard once it has drawn the prompt
     started = time.perf_counter()
     os.write(master, args.target.lower().encode() + b"\rn")
-    read_until(master, b"Press Any Key", seen)
+    shown = len(seen)
+    shown = len(read_until(master, pid, b"Press Any Key", seen)) - shown
     seconds = time.perf_counter() - started
     os.write(master, b"x")
     try:
@@ -74,7 +84,7 @@ def one_run(args, environment):
         pass
     os.waitpid(pid, 0)
     os.close(master)
-    return seconds
+    return seconds, shown
 
 
 def main():
@@ -85,16 +95,19 @@ def main():
                           "WSJT-X")
     os.makedirs(folder, exist_ok=True)
     log = os.path.join(folder, "ALL.TXT")
-    subprocess.run([args.maker, log, "--bytes", args.size, "--target", args.target], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    maker = [args.maker, log, "--bytes", args.size, "--target", args.target]
+    if args.share is not None:
+        maker += ["--share", args.share]
+    subprocess.run(maker, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     # A wineserver that stays (it may run already); it must not hold this script's output.
     subprocess.run(["wineserver", "-p"], env=environment, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     times = []
     try:
         for _ in range(args.runs):
-            times.append(one_run(args, environment))
-            print(f"{times[-1]:.2f} s", flush=True)
+            seconds, shown = one_run(args, environment)
+            times.append(seconds)
+            print(f"{seconds:.2f} s, {shown / 2**20:.1f} MiB sent to the terminal", flush=True)
     finally:
         for name in ("ALL.TXT", "ALL.TMP"):
             if os.path.exists(os.path.join(folder, name)):
