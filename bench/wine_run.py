@@ -42,26 +42,31 @@ def parse_arguments():
     return parser.parse_args()
 
 
-def read_until(master, pid, wanted, seen, limit=600.0):
-    """Reads the terminal until `wanted` has been sent (ANSI sequences and all); the bytes seen.
-    Wine's own processes may keep the terminal open after the program ended, so the end of the
-    program is looked for as well."""
+def read_until(master, pid, wanted, limit=600.0):
+    """Reads the terminal until `wanted` has been sent (ANSI sequences and all); the number of
+    bytes read. Only the bytes that may hold a new `wanted` are kept and searched, so that the
+    reading keeps up with the program however much it sends. Wine's own processes may keep the
+    terminal open after the program ended, so the end of the program is looked for as well."""
     deadline = time.monotonic() + limit
-    while wanted not in seen:
+    tail = b""
+    count = 0
+    while wanted not in tail:
         if time.monotonic() > deadline:
-            raise RuntimeError(f"no {wanted!r} after {limit} s; last output: {seen[-2000:]!r}")
+            raise RuntimeError(f"no {wanted!r} after {limit} s; last output: {tail[-2000:]!r}")
         ready, _, _ = select.select([master], [], [], 0.5)
         if ready:
             try:
-                seen += os.read(master, 1 << 16)
+                chunk = os.read(master, 1 << 16)
+                count += len(chunk)
+                tail = tail[-len(wanted):] + chunk
                 continue
             except OSError:
                 pass
         ended, status = os.waitpid(pid, os.WNOHANG)
         if ended == pid:
             raise RuntimeError(f"the program ended (status {status}) before {wanted!r}; "
-                               f"last output: {seen[-2000:]!r}")
-    return seen
+                               f"last output: {tail[-2000:]!r}")
+    return count
 
 
 def one_run(args, environment):
@@ -69,12 +74,11 @@ def one_run(args, environment):
     if pid == 0:
         os.execvpe("wine", ["wine", os.path.abspath(args.program)], environment)
     fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 132, 0, 0))
-    seen = read_until(master, pid, b"Look For:", b"")
+    read_until(master, pid, b"Look For:")
     time.sleep(0.5)  # Wine's console takes the keyboard once it has drawn the prompt
     started = time.perf_counter()
     os.write(master, args.target.lower().encode() + b"\rn")
-    shown = len(seen)
-    shown = len(read_until(master, pid, b"Press Any Key", seen)) - shown
+    shown = read_until(master, pid, b"Press Any Key")
     seconds = time.perf_counter() - started
     os.write(master, b"x")
     try:
