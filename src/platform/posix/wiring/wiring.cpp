@@ -14,13 +14,6 @@
 #include "platform/posix/terminal/terminal.h"
 
 namespace posix {
-namespace {
-
-void RestoreOutputAtExit(bool mayWait) {
-    RestoreTerminalOutput(mayWait);
-}
-
-} // namespace
 
 void WireStandIn() {
     // The first console call: is there a console (a terminal behind a std stream), and
@@ -41,7 +34,7 @@ void WireStandIn() {
     // copy's held bytes reach the OS first, then the terminal gets its screen and its input
     // modes back.
     RegisterExitHook(ExitStep::PassOnWrites, PassOnAllHeldWrites);
-    RegisterExitHook(ExitStep::RestoreOutput, RestoreOutputAtExit);
+    RegisterExitHook(ExitStep::RestoreOutput, RestoreTerminalOutput);
     RegisterExitHook(ExitStep::RestoreInput, RestoreInputAtExit);
 }
 
