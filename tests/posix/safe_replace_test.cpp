@@ -270,6 +270,29 @@ TEST_F(SafeReplace, AFifoOrADeviceInTheLogsPlaceIsNeitherWaitedForNorReplaced) {
     }
 }
 
+// An operator who keeps the log on another disk may put a link in its place. The log it points
+// to is read and its lines are copied, but the copy never takes the link's place: the link
+// would be gone, WSJT-X would write a new log beside it, and the log it points to would be
+// left as it was without anyone noticing. Both stay as they are; the copy is beside them.
+TEST_F(SafeReplace, ALogReachedThroughALinkIsCopiedButNeverReplaced) {
+    Prepare("log-link", std::nullopt);
+    std::string folder = PathOf(logFolder).string();
+    std::string elsewhere = folder + "/elsewhere.txt";
+    std::ofstream(elsewhere, std::ios::binary) << Log;
+    ASSERT_EQ(symlink(elsewhere.c_str(), hooks.logPath.c_str()), 0);
+
+    Type("K1ABC\rYx");
+    FilterRun();
+
+    EXPECT_FALSE(Replaced());
+    struct stat entry {};
+    ASSERT_EQ(lstat(hooks.logPath.c_str(), &entry), 0);
+    EXPECT_TRUE(S_ISLNK(entry.st_mode));
+    EXPECT_EQ(FileBytes(log), Log);
+    EXPECT_EQ(FileBytes(copy), Selected);
+    EXPECT_EQ(hooks.renameAttempts, 0);
+}
+
 // The log linked as ALL.TMP on a file system that takes no locks (flock fails with ENOLCK).
 static int LogUnderASecondNameWithoutLocks(const std::string& folder) {
     EXPECT_EQ(link((folder + "/ALL.TXT").c_str(), (folder + "/ALL.TMP").c_str()), 0);
