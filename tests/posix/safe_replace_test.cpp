@@ -272,8 +272,9 @@ TEST_F(SafeReplace, AFifoOrADeviceInTheLogsPlaceIsNeitherWaitedForNorReplaced) {
 
 // An operator who keeps the log on another disk may put a link in its place. The log it points
 // to is read and its lines are copied, but the copy never takes the link's place: the link
-// would be gone, WSJT-X would write a new log beside it, and the log it points to would be
-// left as it was without anyone noticing. Both stay as they are; the copy is beside them.
+// would be gone, WSJT-X would go on writing into the trimmed file on this disk, and the whole
+// log it points to would be left behind unnoticed. Both stay as they are; the copy is beside
+// them.
 TEST_F(SafeReplace, ALogReachedThroughALinkIsCopiedButNeverReplaced) {
     Prepare("log-link", std::nullopt);
     std::string folder = PathOf(logFolder).string();
