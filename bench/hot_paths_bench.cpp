@@ -7,7 +7,7 @@
 #include "files/text_files.h"
 #include "filter/line_selection.h"
 #include "filter/text_operations.h"
-#include "frame/error_state.h"
+#include "base/error_state.h"
 #include "platform/posix/wiring/wiring.h"
 #include "text_search_variants.h"
 

@@ -8,8 +8,8 @@
 // asked for, or fewer), so that the stand-in's read-ahead window and the 128-byte blocks of
 // the text layer meet the line ends at every kind of boundary.
 #include "files/text_files.h"
-#include "frame/error_state.h"
-#include "frame/text_conversion.h"
+#include "base/error_state.h"
+#include "base/text_conversion.h"
 #include "platform/posix/base/syscalls.h"
 #include "platform/posix/wiring/wiring.h"
 

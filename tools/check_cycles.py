@@ -4,8 +4,8 @@
 Reads the symbol tables of the program's object files with nm: a unit A depends on a unit B
 when A uses a symbol that B alone defines (weak definitions, such as inline functions and
 template instances, make no edge). Any cycle among the units of src/ is a failure, and so is a
-cycle among the folders of src/platform/ (the core's own folders may call each other; their
-units may not). Each cycle is reported with the edges that close it and the symbols behind them.
+cycle among the folders of src/platform/ or among the program's own folders (src/frame,
+src/filter, src/console, src/files, src/base). Each cycle is reported with the edges that close it and the symbols behind them.
 
 A unit named in the ratchet file (one path a line, '#' starts a comment) may still be in a
 cycle; the check fails when such a unit is no longer in one, so that the list only shrinks.
@@ -106,6 +106,34 @@ def describe(component, edges, reasons, demangle):
     return "\n".join(lines)
 
 
+def platform_folder(unit):
+    """The folder of a unit of the stand-in, or None."""
+    return os.path.dirname(unit) if unit.startswith("src/platform/") else None
+
+
+def program_folder(unit):
+    """The top folder under src/ of a unit of the program's own code, or None."""
+    parts = unit.split("/")
+    if len(parts) < 3 or parts[0] != "src" or parts[1] == "platform":
+        return None
+    return "/".join(parts[:2])
+
+
+def folder_cycles(label, folder, reasons):
+    """Failures for the cycles among the folders that folder() gives the units."""
+    folder_edges, folder_reasons = collections.defaultdict(set), collections.defaultdict(set)
+    for (source, target), names in reasons.items():
+        a, b = folder(source), folder(target)
+        if a is None or b is None or a == b:
+            continue
+        folder_edges[a].add(b)
+        folder_reasons[(a, b)].add(f"{os.path.basename(source)} -> {os.path.basename(target)}")
+    folders = set(folder_edges) | {b for targets in folder_edges.values() for b in targets}
+    return [f"folders of {label} code in a cycle: {', '.join(component)}\n"
+            + describe(component, folder_edges, folder_reasons, lambda n: n)
+            for component in strongly_connected(folders, folder_edges)]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--nm", default="nm")
@@ -158,18 +186,8 @@ def main():
         failures.append(f"units in a cycle: {', '.join(component)}\n"
                         + describe(component, edges, reasons, demangle))
 
-    folder_edges, folder_reasons = collections.defaultdict(set), collections.defaultdict(set)
-    for (source, target), names in reasons.items():
-        if not (source.startswith("src/platform/") and target.startswith("src/platform/")):
-            continue
-        a, b = os.path.dirname(source), os.path.dirname(target)
-        if a != b:
-            folder_edges[a].add(b)
-            folder_reasons[(a, b)].add(f"{os.path.basename(source)} -> {os.path.basename(target)}")
-    folders = set(folder_edges) | {b for targets in folder_edges.values() for b in targets}
-    for component in strongly_connected(folders, folder_edges):
-        failures.append(f"folders of src/platform/ in a cycle: {', '.join(component)}\n"
-                        + describe(component, folder_edges, folder_reasons, lambda n: n))
+    for label, folder in (("src/platform/", platform_folder), ("the program's", program_folder)):
+        failures += folder_cycles(label, folder, reasons)
 
     for unit in sorted(allowed - in_cycle):
         failures.append(f"{unit} is no longer in a cycle: take it off {args.ratchet}")

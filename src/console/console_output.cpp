@@ -4,7 +4,7 @@
 #include "console/console_output.h"
 
 #include "console/control_glyphs.h"
-#include "frame/text_conversion.h"
+#include "base/text_conversion.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // right edge and scrolling at the bottom.
 #pragma once
 
-#include "filter/text.h"
+#include "base/text.h"
 
 #include <cstdint>
 

@@ -1,6 +1,8 @@
 // The console title: the one the console had is read once, before the first change, and put
-// back on every way out that the program itself takes (the exit sequence, a fatal error).
+// back on every way out that the program itself takes: the restore is offered to EndProcess.
 #include "console/console_title.h"
+
+#include "base/process_exit.h"
 
 #include <cstdint>
 
@@ -28,7 +30,9 @@ bool KeepConsoleTitle() {
 
 void ShowConsoleTitle(const WCHAR* title) {
     if (titleState == TitleState::Untouched)
-        titleState = KeepConsoleTitle() ? TitleState::Changed : TitleState::LeftAlone;
+        titleState = KeepConsoleTitle() && OfferGiveBackStep(RestoreConsoleTitle)
+                         ? TitleState::Changed
+                         : TitleState::LeftAlone;
     if (titleState == TitleState::Changed) SetConsoleTitleW(title);
 }
 

@@ -1,7 +1,7 @@
 // The operator's keys, taken one event at a time from the console input buffer by polling.
 #pragma once
 
-#include "filter/text.h"
+#include "base/text.h"
 
 #include <cstdint>
 

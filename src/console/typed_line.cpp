@@ -3,7 +3,7 @@
 #include "console/console_output.h"
 #include "console/keyboard_input.h"
 
-#include "frame/text_conversion.h"
+#include "base/text_conversion.h"
 
 #include <array>
 

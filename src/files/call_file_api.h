@@ -6,7 +6,7 @@
 #pragma once
 
 #include "files/error_table.h"
-#include "frame/error_state.h"
+#include "base/error_state.h"
 #include "platform/win32.h"
 
 struct FileApiCall {

@@ -2,7 +2,7 @@
 // copied into counted buffers of at most 256 UTF-16 units plus a terminating zero unit.
 #pragma once
 
-#include "filter/text.h"
+#include "base/text.h"
 
 #include <cstdint>
 

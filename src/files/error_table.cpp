@@ -1,7 +1,7 @@
 // Windows last-error codes to error numbers.
 #include "files/error_table.h"
 
-#include "frame/error_numbers.h"
+#include "base/error_numbers.h"
 
 #include <array>
 

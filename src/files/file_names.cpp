@@ -4,10 +4,10 @@
 
 #include "files/call_file_api.h"
 #include "files/counted_name.h"
-#include "frame/error_numbers.h"
+#include "base/error_numbers.h"
 #include "files/folder_text.h"
-#include "frame/error_state.h"
-#include "frame/text_conversion.h"
+#include "base/error_state.h"
+#include "base/text_conversion.h"
 
 #include <vector>
 

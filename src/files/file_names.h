@@ -2,7 +2,7 @@
 // puts the copy in the log's place.
 #pragma once
 
-#include "filter/text.h"
+#include "base/text.h"
 
 // The value of the environment variable, or the empty text. The one variable read is
 // LOCALAPPDATA, a folder: its value comes as FolderText gives it (files/folder_text.h).

@@ -1,16 +1,13 @@
-// Stamps of files, asked of the open handle or of the name through CallFileApi.
+// Stamps of files, asked of a handle or of a name through CallFileApi.
 #include "files/file_stamps.h"
 
 #include "files/call_file_api.h"
 #include "files/counted_name.h"
-#include "files/open_file_table.h"
-#include "frame/error_numbers.h"
-#include "frame/text_conversion.h"
+#include "base/error_numbers.h"
+#include "base/text_conversion.h"
 
 namespace {
 
-// What makes an entry more than a plain file.
-constexpr uint32_t NotPlainAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
 // The entry is only asked about: its attributes are read, none of its data, so that no
 // program's sharing refuses it (and it refuses no one), and a link is opened as itself.
 constexpr DWORD AskAnyEntry = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -55,26 +52,6 @@ ErrorNumberValue StampOfHandle(HANDLE handle, FileStamp* stamp) {
     return 0;
 }
 
-bool StampOfOpenFile(FileNumber number, FileStamp* stamp) {
-    const OpenFileRecord* file = FindOpenFile(number);
-    if (file == nullptr || file->Kind != DiskFile) return false;
-    if (ErrorNumberValue error = StampOfHandle(file->Handle, stamp)) {
-        RecordFailure(error);
-        return false;
-    }
-    return true;
-}
-
-bool StampOfWholeReadFile(FileNumber number, FileStamp* stamp) {
-    const OpenFileRecord* file = FindOpenFile(number);
-    if (file == nullptr || file->Mode != InputMode) return false;
-    FileStamp now;
-    if (!StampOfOpenFile(number, &now)) return false;
-    *stamp = file->AsOpened;
-    uint64_t bytesRead = file->Base + file->Count;
-    return file->Position == file->Count && now.Size == bytesRead && SameStamp(now, *stamp);
-}
-
 bool StampOfNamedFile(const Text& name, FileStamp* stamp) {
     CountedName counted;
     if (!CopyName(AnsiToWide(name), &counted)) {
@@ -96,14 +73,4 @@ bool StampOfNamedFile(const Text& name, FileStamp* stamp) {
     }
     stamp->Attributes |= data.dwFileAttributes;
     return true;
-}
-
-bool SameStamp(const FileStamp& a, const FileStamp& b) {
-    if (a.Exists != b.Exists) return false;
-    return !a.Exists ||
-           (SameIdentity(a, b) && a.Size == b.Size && a.LastWriteTime == b.LastWriteTime);
-}
-
-bool IsPlainFile(const FileStamp& stamp) {
-    return stamp.Exists && stamp.OnDisk && (stamp.Attributes & NotPlainAttributes) == 0;
 }

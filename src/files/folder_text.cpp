@@ -2,7 +2,7 @@
 #include "files/folder_text.h"
 
 #include "files/call_file_api.h"
-#include "frame/text_conversion.h"
+#include "base/text_conversion.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // in a form that names that same folder when it goes back to the system.
 #pragma once
 
-#include "filter/text.h"
+#include "base/text.h"
 
 // The folder's name converted to the text code page, when the conversion keeps every
 // character (a conversion back gives the same units), as it does for almost every name.

@@ -1,10 +1,10 @@
 // The process-wide table of open files: one OpenFileRecord per open FileNumber, newest first.
 #pragma once
 
-#include "files/file_stamps.h"
+#include "files/file_stamp.h"
 #include "files/spin_lock.h"
 #include "files/text_files.h"
-#include "frame/error_state.h"
+#include "base/error_state.h"
 #include "platform/win32.h"
 
 #include <atomic>

@@ -4,7 +4,7 @@
 #include "files/call_file_api.h"
 #include "files/open_file_table.h"
 #include "files/text_files.h"
-#include "frame/error_numbers.h"
+#include "base/error_numbers.h"
 
 namespace {
 

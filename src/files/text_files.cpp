@@ -5,9 +5,9 @@
 #include "files/counted_name.h"
 #include "files/file_stamps.h"
 #include "files/open_file_table.h"
-#include "frame/error_state.h"
-#include "frame/error_numbers.h"
-#include "frame/text_conversion.h"
+#include "base/error_state.h"
+#include "base/error_numbers.h"
+#include "base/text_conversion.h"
 
 #include <new>
 

@@ -17,12 +17,13 @@
 #include "console/keyboard_input.h"
 #include "files/file_names.h"
 #include "files/file_stamps.h"
+#include "files/open_file_stamps.h"
 #include "files/text_files.h"
 #include "filter/line_selection.h"
 #include "filter/read_progress.h"
 #include "filter/text_operations.h"
-#include "frame/error_numbers.h"
-#include "frame/error_state.h"
+#include "base/error_numbers.h"
+#include "base/error_state.h"
 
 Text LogFolder;
 

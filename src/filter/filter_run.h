@@ -3,7 +3,7 @@
 // log or say where the copy is.
 #pragma once
 
-#include "filter/text.h"
+#include "base/text.h"
 
 // The log folder: LOCALAPPDATA followed by "\WSJT-X\". Set by the run, released at exit.
 extern Text LogFolder;

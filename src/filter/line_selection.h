@@ -1,7 +1,7 @@
 // Which log lines go into the copy and onto the screen.
 #pragma once
 
-#include "filter/text.h"
+#include "base/text.h"
 
 // A line that holds cqMarker ("CQ " + call sign) anywhere is dropped; otherwise it is selected
 // when it holds callSign.

@@ -1,7 +1,7 @@
 // The two byte-wise text operations of the selection rule: UpperCase and FindText.
 #pragma once
 
-#include "filter/text.h"
+#include "base/text.h"
 
 #include <cstddef>
 

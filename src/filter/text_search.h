@@ -8,8 +8,8 @@
 // where a pass finds both.
 #pragma once
 
-#include "filter/byte_masks.h"
-#include "filter/text.h"
+#include "base/byte_masks.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <bit>

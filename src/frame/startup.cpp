@@ -2,11 +2,12 @@
 // install the control handler, create the text context and give the run its start values.
 #include "frame/startup.h"
 
+#include "base/process_exit.h"
 #include "console/console_output.h"
 #include "console/keyboard_input.h"
 #include "filter/filter_run.h"
 #include "frame/ctrl_event_handler.h"
-#include "frame/text_conversion.h"
+#include "base/text_conversion.h"
 
 static_assert(sizeof(OSVERSIONINFOA) == 148, "OSVERSIONINFOA has the documented layout");
 
@@ -27,7 +28,7 @@ void CheckPlatform() {
     GetVersionExA(&version);
     if (version.dwPlatformId == VER_PLATFORM_WIN32_NT) return;
     MessageBoxA(nullptr, "Win98 No Support", nullptr, RefusalStyle);
-    ExitProcess(255);
+    EndProcess(255);
 }
 
 void CaptureCursorShape(HANDLE standardOutput) {
@@ -69,7 +70,7 @@ void GiveStartValues() {
 void StartUp() {
     CheckPlatform();
     SetUpConsole();
-    if (!CreateTextContext()) ExitProcess(255);
+    if (!CreateTextContext()) EndProcess(255);
     CoInitialize(nullptr);
     GiveStartValues();
 }

@@ -6,7 +6,7 @@
 #include "platform/posix/base/syscalls.h"
 
 #include "support/in_process_run.h"
-#include "frame/error_numbers.h"
+#include "base/error_numbers.h"
 
 #include <gtest/gtest.h>
 

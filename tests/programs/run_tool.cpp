@@ -9,7 +9,7 @@
 // "fatal-on-copy-close" the same happens when ALL.TMP is closed after the whole log was read
 // (its second truncation: the first empties it as it is opened).
 #include "filter/filter_run.h"
-#include "frame/error_state.h"
+#include "base/error_state.h"
 #include "frame/exit_sequence.h"
 #include "frame/startup.h"
 #include "platform/posix/base/syscalls.h"

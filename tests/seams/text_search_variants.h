@@ -4,7 +4,7 @@
 // (src/filter/text_search.h) into a library that only tests and benchmarks link.
 #pragma once
 
-#include "filter/text.h"
+#include "base/text.h"
 
 #include <cstddef>
 

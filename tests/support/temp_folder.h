@@ -2,9 +2,9 @@
 // builds them (folder, a backslash, the file), whole-file bytes, and the read-only attribute.
 #pragma once
 
-#include "filter/text.h"
-#include "frame/error_state.h"
-#include "frame/text_conversion.h"
+#include "base/text.h"
+#include "base/error_state.h"
+#include "base/text_conversion.h"
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>

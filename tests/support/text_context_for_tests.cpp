@@ -2,8 +2,8 @@
 // of the calling thread's text context, making the context first if needed.
 #include "support/text_context_for_tests.h"
 
-#include "frame/text_context.h"
-#include "frame/text_conversion.h"
+#include "base/text_context.h"
+#include "base/text_conversion.h"
 
 void SetTextCodePageForTesting(UINT codePage) {
     if (!CreateTextContext()) return;

@@ -1,6 +1,6 @@
 #include "files/call_file_api.h"
 #include "files/error_table.h"
-#include "frame/error_numbers.h"
+#include "base/error_numbers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "frame/error_state.h"
+#include "base/error_state.h"
 
 #include "console/console_title.h"
-#include "filter/text.h"
-#include "frame/error_numbers.h"
+#include "base/text.h"
+#include "base/error_numbers.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "files/text_files.h"
 
 #include "support/temp_folder.h"
-#include "frame/error_numbers.h"
+#include "base/error_numbers.h"
 
 #include <gtest/gtest.h>
 

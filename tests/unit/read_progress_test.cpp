@@ -5,7 +5,7 @@
 #include "filter/read_progress.h"
 
 #include "support/temp_folder.h"
-#include "frame/error_numbers.h"
+#include "base/error_numbers.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "frame/ctrl_event_handler.h"
 #include "frame/exit_sequence.h"
 #include "frame/startup.h"
-#include "frame/text_conversion.h"
+#include "base/text_conversion.h"
 
 #include <filesystem>
 #include <string>

@@ -1,4 +1,4 @@
-#include "frame/text_conversion.h"
+#include "base/text_conversion.h"
 
 #include "support/text_context_for_tests.h"
 

@@ -1,7 +1,7 @@
 #include "files/text_files.h"
 
 #include "support/temp_folder.h"
-#include "frame/error_numbers.h"
+#include "base/error_numbers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "filter/byte_masks.h"
+#include "base/byte_masks.h"
 #include "filter/line_selection.h"
 #include "filter/text_operations.h"
 #include "text_search_variants.h"

@@ -2,7 +2,7 @@
 // FirstFatalError on end the process at once.
 #pragma once
 
-#include "frame/error_state.h"
+#include "base/error_state.h"
 
 constexpr ErrorNumberValue InvalidArgumentError = 5;
 constexpr ErrorNumberValue OutOfMemoryError = 7;

@@ -1,9 +1,8 @@
 // RecordFailure and the error state it writes to.
-#include "frame/error_state.h"
-#include "frame/error_numbers.h"
+#include "base/error_state.h"
+#include "base/error_numbers.h"
 
-#include "console/console_title.h"
-#include "platform/win32.h"
+#include "base/process_exit.h"
 
 namespace {
 ErrorState* attachedState = nullptr;
@@ -23,8 +22,5 @@ void RecordFailure(ErrorNumberValue number) {
         attachedState->ErrorNumber = number;
         attachedState->FailureCount++;
     }
-    if (number >= FirstFatalError) { // fatal: nothing shown, nothing closed; the title back
-        RestoreConsoleTitle();
-        ExitProcess(255);
-    }
+    if (number >= FirstFatalError) EndProcess(255); // fatal: nothing shown, nothing closed
 }

@@ -1,8 +1,8 @@
 // Conversions between text values and UTF-16 in the code page held by the thread's text
 // context. Start-up makes the context with CP_ACP; nothing changes it afterwards.
-#include "frame/text_conversion.h"
+#include "base/text_conversion.h"
 
-#include "frame/text_context.h"
+#include "base/text_context.h"
 
 #include <new>
 

@@ -2,7 +2,7 @@
 // thread's context (CP_ACP, the system ANSI code page).
 #pragma once
 
-#include "filter/text.h"
+#include "base/text.h"
 
 // MultiByteToWideChar with MB_PRECOMPOSED (made again without the flag where the code page
 // rejects it, as a UTF-8 ANSI code page does). Empty on failure or when nothing converts.

@@ -1,0 +1,41 @@
+// A file's stamp: existence, kind, attributes, size, last-write time and identity (volume serial
+// number and file index), taken to tell whether a file is still the one that was read or
+// written; and how two stamps compare.
+#pragma once
+
+#include "platform/win32.h"
+
+#include <cstdint>
+
+struct FileStamp {
+    bool Exists = false;
+    bool OnDisk = false;     // GetFileType said FILE_TYPE_DISK
+    uint32_t Attributes = 0; // FILE_ATTRIBUTE_* bits
+    uint64_t Size = 0;
+    uint64_t LastWriteTime = 0; // 100 ns units since 1601
+    uint32_t VolumeSerial = 0;  // with FileIndex: which file it is, whatever its names
+    uint64_t FileIndex = 0;
+};
+
+// Whether two existing stamps carry the same identity. A file system that gives no file index
+// (0) gives every file the same identity.
+inline bool SameIdentity(const FileStamp& a, const FileStamp& b) {
+    return a.Exists && b.Exists && a.VolumeSerial == b.VolumeSerial && a.FileIndex == b.FileIndex;
+}
+// Whether two stamps are known to be of the very same file (hard links included): the same
+// identity, and one that names a file.
+inline bool SameFile(const FileStamp& a, const FileStamp& b) {
+    return SameIdentity(a, b) && a.FileIndex != 0;
+}
+// Whether two stamps describe the same file with the same content: both missing, or the same
+// identity with the same size and last-write time.
+inline bool SameStamp(const FileStamp& a, const FileStamp& b) {
+    if (a.Exists != b.Exists) return false;
+    return !a.Exists ||
+           (SameIdentity(a, b) && a.Size == b.Size && a.LastWriteTime == b.LastWriteTime);
+}
+// Whether a stamp is of a plain file on the disk: not a folder, link, device or pipe.
+inline bool IsPlainFile(const FileStamp& stamp) {
+    constexpr uint32_t NotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    return stamp.Exists && stamp.OnDisk && (stamp.Attributes & NotPlain) == 0;
+}
