@@ -66,7 +66,12 @@ bool StampOfNamedFile(const Text& name, FileStamp* stamp) {
         *stamp = FileStamp{};
         return true;
     }
-    if (error == 0) error = StampOfEntry(counted, stamp);
+    if (error == 0 && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        *stamp = FileStamp{}; // a folder: no file handle is opened on it, and it has no identity
+        stamp->Exists = true;
+    } else if (error == 0) {
+        error = StampOfEntry(counted, stamp);
+    }
     if (error != 0) {
         RecordFailure(error);
         return false;

@@ -11,6 +11,7 @@
 ErrorNumberValue StampOfHandle(HANDLE handle, FileStamp* stamp);
 // The stamp of the entry that a name designates, the entry itself: a link is not followed but
 // stamped as a reparse point. The attributes are those the name has (hidden and system
-// included). A missing file (or folder) gives a stamp whose Exists is false. False when the
+// included). A folder's stamp has its attributes alone. A missing file (or folder) gives a
+// stamp whose Exists is false. False when the
 // file system cannot say (the failure is recorded).
 bool StampOfNamedFile(const Text& name, FileStamp* stamp);

@@ -41,6 +41,7 @@ struct OpenFileRecord {
     // Input: how the file's first line ended (None until a line end is met). Output: how each
     // written line ends (None writes CR LF).
     LineEnd Ending = LineEnd::None;
+    ErrorNumberValue Failure = 0; // the first failure that a read or write of the file recorded
     uint8_t Buffer[InputBlockSize] = {};
 };
 
@@ -64,6 +65,12 @@ OpenFileRecord* TakeOutOpenFile(FileNumber number);
 // Whether the disk file of the record is open under another number too (by its identity, so
 // that another name of the same file counts).
 bool OpenUnderAnotherNumber(const OpenFileRecord& file);
+
+// Records a failure of a read or write of the file, the first of which the record keeps.
+inline void RecordFileFailure(OpenFileRecord& file, ErrorNumberValue error) {
+    if (file.Failure == 0) file.Failure = error;
+    RecordFailure(error);
+}
 
 // Reads the block after the buffer's bytes into an input file's buffer: the file positioned
 // explicitly at Base + Position, then InputBlockSize bytes read (text_file_reading.cpp). Count is

@@ -17,7 +17,7 @@ void WriteBytes(FileNumber number, const char* bytes, DWORD length) {
     DWORD written = 0;
     CallFileApi(&error, [&] { return WriteFile(file->Handle, bytes, length, &written, nullptr); });
     if (error == 0 && written < length) error = DiskFullError; // a short write
-    if (error != 0) RecordFailure(error);
+    if (error != 0) RecordFileFailure(*file, error);
 }
 
 } // namespace
@@ -43,5 +43,5 @@ void FlushFile(FileNumber number) {
     if (file->Kind != DiskFile) return;
     ErrorNumberValue error = 0;
     CallFileApi(&error, [&] { return FlushFileBuffers(file->Handle); });
-    if (error != 0) RecordFailure(error);
+    if (error != 0) RecordFileFailure(*file, error);
 }

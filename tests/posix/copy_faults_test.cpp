@@ -58,7 +58,8 @@ TEST_F(CopyFaults, AFullDiskKeepsTheLogWhenTheAnswerIsY) {
     EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), Log);
     EXPECT_EQ(FileBytes(logFolder + "ALL.TMP"),
               "231027_101500  14.074 Rx FT8 -10 0.1 1234 K1ABC W1XYZ FN42");
-    EXPECT_TRUE(ShowsWhereTheCopyIs(logFolder + "ALL.TMP"));
+    EXPECT_TRUE(EndsKeptBecause(CopyNotWrittenReason, false, logFolder + "ALL.TMP"))
+        << ScreenText();
 }
 
 // The copy's lines are held and written in one piece when the copy is closed; when that write
@@ -74,7 +75,8 @@ TEST_F(CopyFaults, HeldLinesThatCannotBeWrittenAtTheCloseKeepTheLog) {
     faults::Disarm();
     ASSERT_TRUE(faults::Fired());
     EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), Log);
-    EXPECT_TRUE(ShowsWhereTheCopyIs(logFolder + "ALL.TMP"));
+    EXPECT_TRUE(EndsKeptBecause(CopyNotWrittenReason, false, logFolder + "ALL.TMP"))
+        << ScreenText();
 }
 
 TEST_F(CopyFaults, ALogThatCannotBeReadToItsEndIsKept) {
@@ -92,5 +94,5 @@ TEST_F(CopyFaults, ALogThatCannotBeReadToItsEndIsKept) {
     ASSERT_TRUE(faults::Fired());
     EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), log);
     EXPECT_TRUE(Exists(logFolder + "ALL.TMP"));
-    EXPECT_TRUE(ShowsWhereTheCopyIs(logFolder + "ALL.TMP"));
+    EXPECT_TRUE(EndsKeptBecause("it could not be read to its end", true, logFolder + "ALL.TMP"));
 }

@@ -58,7 +58,9 @@ struct ChildReport {
     unsigned long calls = 0;
     int descriptorsBefore = 0;
     int descriptorsAfter = 0;
-    bool showsWhereTheCopyIs = false;
+    bool asksForAKey = false;
+    bool saysNotReplaced = false;
+    bool claimsTheCopy = false; // "A new copy of the ALL.TXT file can be found here"
 };
 
 int OpenDescriptors() {
@@ -118,7 +120,9 @@ class FaultSweep : public InProcessRun, public testing::WithParamInterface<Sweep
         report.fired = faults::Fired();
         report.calls = faults::CountedCalls();
         report.descriptorsAfter = OpenDescriptors();
-        report.showsWhereTheCopyIs = ShowsWhereTheCopyIs(logFolder + "ALL.TMP");
+        report.asksForAKey = AsksForAKey();
+        report.saysNotReplaced = SaysNotReplaced();
+        report.claimsTheCopy = ShowsWhereTheCopyIs(logFolder + "ALL.TMP");
         if (write(channel, &report, sizeof report) != static_cast<ssize_t>(sizeof report)) {
             _exit(121);
         }
@@ -138,12 +142,18 @@ class FaultSweep : public InProcessRun, public testing::WithParamInterface<Sweep
         if (!Exists(log)) return persistent ? "the log is gone" : "the log is gone after one fault";
         std::string bytes = FileBytes(log);
         if (bytes == Log) {
-            if (!report.showsWhereTheCopyIs) return "log kept without saying where the copy is";
+            if (!report.asksForAKey) return "log kept without the ending";
+            if (!report.saysNotReplaced) return "log kept after Y without saying why";
+            // A copy may hold fewer lines than it should (the log could not be read to its end),
+            // but one that is named must be there, as a file, with no line that is not kept.
+            bool copyThere = Exists(logFolder + "ALL.TMP") &&
+                             Selected.rfind(FileBytes(logFolder + "ALL.TMP"), 0) == 0;
+            if (report.claimsTheCopy && !copyThere) return "the ending claims a copy not there";
             return "";
         }
         if (bytes != Selected) return "the log holds other bytes: \"" + bytes + "\"";
         if (Exists(logFolder + "ALL.TMP")) return "replaced, but ALL.TMP is still there";
-        if (report.showsWhereTheCopyIs) return "replaced, but the run still waited for a key";
+        if (report.asksForAKey) return "replaced, but the run still waited for a key";
         return "";
     }
 

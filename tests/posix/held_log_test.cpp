@@ -72,6 +72,7 @@ TEST_F(HeldLog, ALogHeldByAnotherProcessIsLeftAsItWasWhateverTheAnswer) {
         EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), Log);
         EXPECT_EQ(FileBytes(logFolder + "ALL.TMP"), ""); // the log could not be read
         EXPECT_TRUE(ShowsWhereTheCopyIs(logFolder + "ALL.TMP"));
+        EXPECT_EQ(SaysNotReplaced(), answer[0] == 'Y' || answer[0] == 'y');
         EXPECT_EQ(holder.Release(), 0); // it held the file to the end
         EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), Log);
     }

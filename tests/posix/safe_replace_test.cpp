@@ -143,7 +143,7 @@ class SafeReplace : public InProcessRun {
         if (logBytes) WriteFileBytes(log, *logBytes);
     }
 
-    bool Replaced() { return !ShowsWhereTheCopyIs(copy); }
+    bool Replaced() { return !AsksForAKey(); }
 };
 
 TEST_F(SafeReplace, TheCopyIsFlushedToTheDiskBeforeItTakesTheLogsPlace) {
@@ -170,7 +170,7 @@ TEST_F(SafeReplace, AFailedFlushKeepsBothFiles) {
     hooks.failFlushWith = EIO;
     Type("K1ABC\rYx");
     FilterRun();
-    EXPECT_FALSE(Replaced());
+    EXPECT_TRUE(EndsKeptBecause(CopyNotWrittenReason, false, copy)) << ScreenText();
     EXPECT_EQ(FileBytes(log), Log);
     EXPECT_EQ(hooks.renameAttempts, 0);
 }
@@ -197,7 +197,13 @@ TEST_F(SafeReplace, ALogWrittenAfterItWasReadIsKept) {
         hooks.atCopyFlush = c.change;
         Type("K1ABC\rYx");
         FilterRun();
-        EXPECT_FALSE(Replaced());
+        std::vector<std::string> ending = {
+            "ALL.TXT was not replaced: it changed after it was read (close WSJT-X first)",
+            Asterisks};
+        if (!c.before) ending.push_back("ALL.TXT was not found in " + logFolder);
+        ending.push_back(CopyWrittenRow + copy);
+        ending.push_back("Press Any Key");
+        EXPECT_TRUE(EndsWith(ending)) << ScreenText();
         EXPECT_EQ(FileBytes(log), c.after);
         EXPECT_TRUE(Exists(copy));
         EXPECT_EQ(hooks.renameAttempts, 0);
@@ -221,7 +227,9 @@ TEST_F(SafeReplace, ACopyHeldForGoodKeepsBothFilesAfterAFewTries) {
     hooks.busyForGood = true;
     Type("K1ABC\rYx");
     FilterRun();
-    EXPECT_FALSE(Replaced());
+    EXPECT_TRUE(
+        EndsKeptBecause("another program kept it or ALL.TMP open (close WSJT-X first)", true, copy))
+        << ScreenText();
     EXPECT_EQ(FileBytes(log), Log);
     EXPECT_EQ(FileBytes(copy), Selected);
     EXPECT_GT(hooks.renameAttempts, 2);
@@ -286,7 +294,8 @@ TEST_F(SafeReplace, ALogReachedThroughALinkIsCopiedButNeverReplaced) {
     Type("K1ABC\rYx");
     FilterRun();
 
-    EXPECT_FALSE(Replaced());
+    EXPECT_TRUE(EndsKeptBecause("it is a link to a log kept elsewhere", true, copy))
+        << ScreenText();
     struct stat entry {};
     ASSERT_EQ(lstat(hooks.logPath.c_str(), &entry), 0);
     EXPECT_TRUE(S_ISLNK(entry.st_mode));
@@ -355,7 +364,11 @@ TEST_F(SafeReplace, ACopyThatIsNotThisRunsOwnPlainFileNeverTakesTheLogsPlace) {
         FilterRun();
 
         if (descriptor >= 0) close(descriptor);
-        EXPECT_TRUE(ShowsWhereTheCopyIs(copy));
+        if (std::string(c.answer) == "Y") {
+            EXPECT_TRUE(EndsKeptBecause(CopyNotOwnReason, false, copy)) << ScreenText();
+        } else {
+            EXPECT_TRUE(EndsWith({Asterisks, CopyNotWrittenRow + copy, "Press Any Key"}));
+        }
         struct stat logAfter {};
         ASSERT_EQ(lstat(PathOf(log).c_str(), &logAfter), 0);
         EXPECT_TRUE(S_ISREG(logAfter.st_mode));
@@ -396,7 +409,7 @@ TEST_F(SafeReplace, ACopyThatAnotherRunWroteAnewIsNeverMovedOverTheLog) {
             char byte = 0;
             bool started = read(go[0], &byte, 1) == 1;
             if (started) FilterRun();
-            _exit(started && ShowsWhereTheCopyIs(copy) ? 0 : 1);
+            _exit(started && AsksForAKey() ? 0 : 1);
         }
         close(go[0]);
         int otherStatus = -1;
@@ -448,7 +461,8 @@ TEST_F(SafeReplace, ALogRewrittenInPlaceWhileItIsReadIsKept) {
     FilterRun();
 
     EXPECT_GE(hooks.reads, 2);
-    EXPECT_FALSE(Replaced());
+    EXPECT_TRUE(EndsKeptBecause("it changed while it was read (close WSJT-X first)", true, copy))
+        << ScreenText();
     EXPECT_EQ(FileBytes(log), after);
     EXPECT_EQ(hooks.renameAttempts, 0);
 }

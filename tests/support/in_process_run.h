@@ -24,6 +24,12 @@ inline const std::string Selected =
     "231027_101500  14.074 Rx FT8 -10 0.1 1234 K1ABC W1XYZ FN42\r\n"
     "231027_101545  14.074 Tx FT8   0 0.0 1234 W1XYZ K1ABC R-10\r\n";
 inline const std::string Asterisks(66, '*');
+inline const std::string CopyWrittenRow = "A new copy of the ALL.TXT file can be found here: ";
+inline const std::string CopyNotWrittenRow = "No copy of the ALL.TXT file could be written here: ";
+inline const char* const CopyNotWrittenReason =
+    "ALL.TMP could not be written in full (is the disk full, or ALL.TMP read-only or in use?)";
+inline const char* const CopyNotOwnReason =
+    "ALL.TMP is not a file of its own (a link, a device or another name of the log)";
 constexpr SHORT ScreenWidth = 200;
 constexpr SHORT ScreenHeight = 40;
 
@@ -141,15 +147,47 @@ class InProcessRun : public TempFolderTest {
         return rows;
     }
 
-    // The last rows say where the copy is and ask for a key.
-    bool ShowsWhereTheCopyIs(const Text& copy) {
-        std::vector<std::string> expected =
-            AsRows({Asterisks, "A new copy of the ALL.TXT file can be found here: " + copy,
-                    "Press Any Key"});
+    // Whether the screen's last rows are these lines.
+    bool EndsWith(const std::vector<std::string>& lines) {
+        std::vector<std::string> expected = AsRows(lines);
         std::vector<std::string> rows = ScreenRows();
         return rows.size() >= expected.size() &&
                std::equal(expected.begin(), expected.end(),
                           rows.end() - static_cast<long>(expected.size()));
+    }
+
+    // Whether the run ended by asking for a key, as every run that keeps the log does.
+    bool AsksForAKey() {
+        std::vector<std::string> rows = ScreenRows();
+        return !rows.empty() && rows.back() == "Press Any Key";
+    }
+
+    // Whether a row says that the log was not replaced, and why.
+    bool SaysNotReplaced() {
+        for (const std::string& row : ScreenRows())
+            if (row.rfind("ALL.TXT was not replaced: ", 0) == 0 && row.size() > 26) return true;
+        return false;
+    }
+
+    // The ending of a run that kept the log after Y: the reason, the asterisks, and the copy as
+    // written or as not written.
+    bool EndsKeptBecause(const std::string& reason, bool copyWritten, const Text& copy) {
+        return EndsWith({"ALL.TXT was not replaced: " + reason, Asterisks,
+                         (copyWritten ? CopyWrittenRow : CopyNotWrittenRow) + copy,
+                         "Press Any Key"});
+    }
+
+    // The last rows say where the copy is and ask for a key.
+    bool ShowsWhereTheCopyIs(const Text& copy) {
+        return EndsWith({Asterisks, CopyWrittenRow + copy, "Press Any Key"});
+    }
+
+    // The screen, a row a line, for a failure's message.
+    std::string ScreenText() {
+        std::string text;
+        for (const std::string& row : ScreenRows())
+            text += row + "\n";
+        return text;
     }
 
     // The screen's rows, blanks at the end taken off, up to the last row that holds anything.

@@ -42,48 +42,66 @@ TEST_F(InProcessRun, ReplacingTheLogEndsRightAfterTheRename) {
     EXPECT_EQ(KeyPressesLeft(), 1);    // no pause: the extra key is still waiting
 }
 
-// The log is replaced only when the copy surely holds all of it; otherwise the run ends as for
-// "N", naming the copy, so the operator always learns where the lines are.
-TEST_F(InProcessRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplaced) {
+// The log is replaced only when the copy surely holds all of it. Otherwise the run says why,
+// names a log that is not there, and says where the copy is, or that none could be written.
+TEST_F(InProcessRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplacedAndSaysWhyNot) {
     const std::string LateLines = "\x1A"
                                   "231027_102000  14.074 Rx FT8 -08 0.1 1234 K1ABC W3QQ\r\n";
+    enum Where { WithFolder, NoFolder };
+    enum CopyState { Writable, ReadOnly, CopyHeld, AFolder };
+    enum LogState { Free, LogHeld };
     struct Case {
         const char* Situation;
+        Where Place;
         std::optional<std::string> LogBefore; // nullopt: no log
         DWORD LogAttributes;                  // set on the log before the run
+        LogState LogHolder;
         std::optional<std::string> CopyBefore;
-        enum { Writable, ReadOnly, Held } CopyState;
+        CopyState Copy;
         std::optional<std::string> LogAfter, CopyAfter;
-        bool Replaced;
+        const char* Reason; // nullptr: replaced
+        bool CopyWritten;   // the ending names the copy as written
     } cases[] = {
-        {"a plain log", Log, 0, std::nullopt, Case::Writable, Selected, std::nullopt, true},
-        {"an older copy beside it", Log, 0, "older copy", Case::Writable, Selected, std::nullopt,
+        {"a plain log", WithFolder, Log, 0, Free, std::nullopt, Writable, Selected, std::nullopt,
+         nullptr, true},
+        {"an older copy beside it", WithFolder, Log, 0, Free, "older copy", Writable, Selected,
+         std::nullopt, nullptr, true},
+        {"an empty log", WithFolder, "", 0, Free, std::nullopt, Writable, "", std::nullopt, nullptr,
          true},
-        {"an empty log", "", 0, std::nullopt, Case::Writable, "", std::nullopt, true},
-        {"no line for the call sign (a typo): the log is kept", "W1XYZ W2AAA\r\n", 0, std::nullopt,
-         Case::Writable, "W1XYZ W2AAA\r\n", "", false},
-        {"only its own CQ calls: nothing kept, the log is kept", "CQ K1ABC FN42\n", 0, std::nullopt,
-         Case::Writable, "CQ K1ABC FN42\n", "", false},
-        {"only empty lines: nothing kept, the log is kept", "\r\n\r\n", 0, std::nullopt,
-         Case::Writable, "\r\n\r\n", "", false},
-        {"the log is missing: the copy takes its name", std::nullopt, 0, std::nullopt,
-         Case::Writable, "", std::nullopt, true},
-        {"a 0x1A partway: what follows it is never read", Log + LateLines, 0, std::nullopt,
-         Case::Writable, Log + LateLines, Selected, false},
-        {"a read-only log is kept", Log, FILE_ATTRIBUTE_READONLY, std::nullopt, Case::Writable, Log,
-         Selected, false},
-        {"a hidden log is kept", Log, FILE_ATTRIBUTE_HIDDEN, std::nullopt, Case::Writable, Log,
-         Selected, false},
-        {"a system log is kept", Log, FILE_ATTRIBUTE_SYSTEM, std::nullopt, Case::Writable, Log,
-         Selected, false},
-        {"the copy is read-only", Log, 0, "older copy", Case::ReadOnly, Log, "older copy", false},
-        {"another program holds the copy", Log, 0, "older copy", Case::Held, Log, "older copy",
-         false},
+        {"the log is missing: the copy takes its name", WithFolder, std::nullopt, 0, Free,
+         std::nullopt, Writable, "", std::nullopt, nullptr, true},
+        {"no line for the call sign (a typo)", WithFolder, "W1XYZ W2AAA\r\n", 0, Free, std::nullopt,
+         Writable, "W1XYZ W2AAA\r\n", "", "no line holds K1ABC", true},
+        {"only its own CQ calls: nothing kept", WithFolder, "CQ K1ABC FN42\n", 0, Free,
+         std::nullopt, Writable, "CQ K1ABC FN42\n", "", "no line holds K1ABC", true},
+        {"only empty lines: nothing kept", WithFolder, "\r\n\r\n", 0, Free, std::nullopt, Writable,
+         "\r\n\r\n", "", "no line holds K1ABC", true},
+        {"no folder: nothing is created", NoFolder, std::nullopt, 0, Free, std::nullopt, Writable,
+         std::nullopt, std::nullopt, "its folder does not exist", false},
+        {"another program holds the log", WithFolder, Log, 0, LogHeld, std::nullopt, Writable, Log,
+         "", "another program holds it, or it may not be read (close WSJT-X first)", true},
+        {"a 0x1A partway: what follows it is never read", WithFolder, Log + LateLines, 0, Free,
+         std::nullopt, Writable, Log + LateLines, Selected,
+         "an end-of-file mark (Ctrl+Z) stopped the reading before its end", true},
+        {"a read-only log", WithFolder, Log, FILE_ATTRIBUTE_READONLY, Free, std::nullopt, Writable,
+         Log, Selected, "it is read-only, hidden or a system file", true},
+        {"a hidden log", WithFolder, Log, FILE_ATTRIBUTE_HIDDEN, Free, std::nullopt, Writable, Log,
+         Selected, "it is read-only, hidden or a system file", true},
+        {"a system log", WithFolder, Log, FILE_ATTRIBUTE_SYSTEM, Free, std::nullopt, Writable, Log,
+         Selected, "it is read-only, hidden or a system file", true},
+        {"the copy is read-only", WithFolder, Log, 0, Free, "older copy", ReadOnly, Log,
+         "older copy", CopyNotWrittenReason, false},
+        {"another program holds the copy", WithFolder, Log, 0, Free, "older copy", CopyHeld, Log,
+         "older copy", CopyNotWrittenReason, false},
+        {"a folder named ALL.TMP", WithFolder, Log, 0, Free, std::nullopt, AFolder, Log,
+         std::nullopt, CopyNotOwnReason, false},
     };
     int serial = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Situation);
-        Text logFolder = PrepareRun("run" + std::to_string(serial++));
+        std::string leaf = "run" + std::to_string(serial++);
+        Text logFolder = PrepareRun(leaf);
+        if (c.Place == NoFolder) std::filesystem::remove(PathOf(logFolder));
         Text log = logFolder + "ALL.TXT";
         Text copy = logFolder + "ALL.TMP";
         if (c.LogBefore) WriteFileBytes(log, *c.LogBefore);
@@ -91,20 +109,68 @@ TEST_F(InProcessRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplaced) {
             ASSERT_TRUE(SetFileAttributesW(Wide(log).c_str(), c.LogAttributes));
         }
         if (c.CopyBefore) WriteFileBytes(copy, *c.CopyBefore);
-        if (c.CopyState == Case::ReadOnly) {
+        if (c.Copy == ReadOnly) {
             MakeReadOnly(copy);
             if (!RefusesWriting(copy)) continue; // Wine as root writes read-only files
         }
-        if (c.CopyState == Case::Held) Hold(copy);
+        if (c.Copy == AFolder) std::filesystem::create_directory(PathOf(copy));
+        if (c.Copy == CopyHeld) Hold(copy);
+        if (c.LogHolder == LogHeld) Hold(log);
         Type("K1ABC\rYx");
 
         FilterRun();
 
         LetGo();
         EXPECT_EQ(Exists(log) ? std::optional(FileBytes(log)) : std::nullopt, c.LogAfter);
-        EXPECT_EQ(Exists(copy) ? std::optional(FileBytes(copy)) : std::nullopt, c.CopyAfter);
-        EXPECT_EQ(ShowsWhereTheCopyIs(copy), !c.Replaced);
-        EXPECT_EQ(KeyPressesLeft(), c.Replaced ? 1 : 0);
+        bool copyIsFile = Exists(copy) && c.Copy != AFolder;
+        EXPECT_EQ(copyIsFile ? std::optional(FileBytes(copy)) : std::nullopt, c.CopyAfter);
+        if (c.Place == NoFolder) {
+            EXPECT_FALSE(Exists(logFolder)) << "a folder was created";
+        }
+        EXPECT_EQ(KeyPressesLeft(), c.Reason == nullptr ? 1 : 0);
+        if (c.Reason == nullptr) continue;
+        std::vector<std::string> ending = {std::string("ALL.TXT was not replaced: ") + c.Reason,
+                                           Asterisks};
+        if (!c.LogBefore) ending.push_back("ALL.TXT was not found in " + logFolder);
+        ending.push_back((c.CopyWritten ? CopyWrittenRow : CopyNotWrittenRow) + copy);
+        ending.push_back("Press Any Key");
+        EXPECT_TRUE(EndsWith(ending)) << ScreenText();
+    }
+}
+
+// The answer N keeps the log: the ending names a log that is not there, and the copy only where
+// it was written.
+TEST_F(InProcessRun, TheAnswerNNamesAMissingLogAndOnlyACopyThatIsThere) {
+    enum Where { WithFolder, NoFolder };
+    const struct {
+        const char* Situation;
+        Where Place;
+        bool LogThere;
+        bool CopyWritten;
+    } cases[] = {
+        {"a log", WithFolder, true, true},
+        {"no log in the folder: an empty copy", WithFolder, false, true},
+        {"no folder: no copy, no folder created", NoFolder, false, false},
+    };
+    int serial = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Situation);
+        Text logFolder = PrepareRun("n" + std::to_string(serial++));
+        if (c.Place == NoFolder) std::filesystem::remove(PathOf(logFolder));
+        if (c.LogThere) WriteFileBytes(logFolder + "ALL.TXT", Log);
+        Type("k1abc\rnx");
+
+        FilterRun();
+
+        EXPECT_EQ(Exists(logFolder), c.Place == WithFolder);
+        EXPECT_EQ(Exists(logFolder + "ALL.TMP"), c.CopyWritten);
+        std::vector<std::string> ending = {Asterisks};
+        if (!c.LogThere) ending.push_back("ALL.TXT was not found in " + logFolder);
+        ending.push_back((c.CopyWritten ? CopyWrittenRow : CopyNotWrittenRow) + logFolder +
+                         "ALL.TMP");
+        ending.push_back("Press Any Key");
+        EXPECT_TRUE(EndsWith(ending)) << ScreenText();
+        EXPECT_EQ(ScreenRows().size(), 2 + (c.LogThere ? 2 : 0) + ending.size());
     }
 }
 

@@ -60,7 +60,12 @@ TEST_F(ProfileFolder, ALetterTheCodePageLacksNeverLeadsTheRunToTheNamesakeFolder
     } else {
         EXPECT_EQ(LogFolder, Name("?ukasz\\WSJT-X\\"));
         EXPECT_EQ(ownBytes, Log);
-        EXPECT_TRUE(ShowsWhereTheCopyIs(LogFolder + "ALL.TMP"));
+        const std::string unusable = "the folder's name has letters that this system cannot spell";
+        EXPECT_TRUE(
+            EndsWith({"ALL.TXT was not replaced: " + unusable, Asterisks,
+                      "The folder's name has letters that this system cannot spell: " + LogFolder,
+                      CopyNotWrittenRow + LogFolder + "ALL.TMP", "Press Any Key"}))
+            << ScreenText();
         EXPECT_EQ(KeyPressesLeft(), 0);
     }
 }
