@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 const std::string CallSignPrompt = "Enter the Call Sign to Look For: ";
 const std::string ReplaceQuestion = "Do you want to replace the ALL.TXT file (Y or N)?";
 const std::string CopyMessage = "A new copy of the ALL.TXT file can be found here: ";
+const std::string NoCopyMessage = "No copy of the ALL.TXT file could be written here: ";
 const std::string Asterisks(66, '*');
 
 const std::string Log = "241203_184515    14.074 Tx FT8      0  0.0 1500 K1ABC W2XYZ FN31\r\n"
@@ -119,12 +120,10 @@ class ProfileRun : public testing::TestWithParam<Target> {
     }
 
     static std::vector<std::string> Screen(const std::vector<std::string>& shown,
-                                           const std::string& copyName) {
+                                           const std::vector<std::string>& ending) {
         std::vector<std::string> rows = {CallSignPrompt + "k1abc", ReplaceQuestion};
         rows.insert(rows.end(), shown.begin(), shown.end());
-        if (!copyName.empty()) {
-            rows.insert(rows.end(), {Asterisks, CopyMessage + copyName, "Press Any Key"});
-        }
+        rows.insert(rows.end(), ending.begin(), ending.end());
         rows.resize(24);
         return rows;
     }
@@ -141,7 +140,8 @@ class NativeProfileRun : public ProfileRun {
   protected:
     // A run in the locale given with LOCALAPPDATA naming `own`, beside a folder `namesake` that
     // a replaced or best-fit spelling of its name would be, each holding the log: the answer Y
-    // ends by showing the copy in `shown` and waiting for a key, and no file is touched.
+    // ends by naming the folder as `shown` (with "?" for what it cannot spell), saying that no
+    // copy could be written, and waiting for a key; no file is touched.
     void ExpectNoFileTouched(const fs::path& own, const fs::path& namesake, const char* locale,
                              const std::string& shown) {
         Write(own / "WSJT-X" / "ALL.TXT", Log);
@@ -156,7 +156,12 @@ class NativeProfileRun : public ProfileRun {
 
         Answer(session, "y");
         ASSERT_TRUE(session.WaitForText("Press Any Key")) << session.Dump();
-        EXPECT_EQ(session.Rows(), Screen({}, shown));
+        const std::string unusable = "the folder's name has letters that this system cannot spell";
+        EXPECT_EQ(
+            session.Rows(),
+            Screen({}, {"ALL.TXT was not replaced: " + unusable, Asterisks,
+                        "The folder's name has letters that this system cannot spell: " + shown,
+                        NoCopyMessage + shown + "ALL.TMP", "Press Any Key"}));
         session.Type("x");
         EXPECT_EQ(session.WaitForExit(), 0);
 
@@ -172,7 +177,7 @@ class NativeProfileRun : public ProfileRun {
 
 TEST_P(NativeProfileRun, AFolderNameTheCodePageCannotHoldLeadsToNoFileAtAll) {
     ExpectNoFileTouched(scratch_ / fs::path(u"\u0141ukasz"), scratch_ / "Lukasz", "C",
-                        scratch_.string() + "/?ukasz\\WSJT-X\\ALL.TMP");
+                        scratch_.string() + "/?ukasz/WSJT-X/");
 }
 
 // A LOCALAPPDATA whose bytes are not UTF-8 ("caf" and the Latin-1 byte for "é"), in a UTF-8
@@ -183,7 +188,7 @@ TEST_P(NativeProfileRun, AFolderNameThatIsNotUtf8LeadsToNoFileAtAll) {
     for (const char* locale : {"C.UTF-8", "C"}) {
         SCOPED_TRACE(locale);
         ExpectNoFileTouched(scratch_ / "caf\xe9", scratch_ / "caf\xef\xbf\xbd", locale,
-                            scratch_.string() + "/caf?\\WSJT-X\\ALL.TMP");
+                            scratch_.string() + "/caf?/WSJT-X/");
     }
 }
 
@@ -212,7 +217,7 @@ TEST_P(WineProfileRun, TheOperatorsOwnLogIsFoundCopiedAndOnYReplaced) {
     ASSERT_TRUE(session.Start(target_.Run)) << session.Error();
     Answer(session, "y");
     EXPECT_EQ(session.WaitForExit(), 0) << session.Dump();
-    EXPECT_EQ(session.Rows(), Screen(LinesForK1ABC, ""));
+    EXPECT_EQ(session.Rows(), Screen(LinesForK1ABC, {}));
     EXPECT_EQ(Bytes(cleanUp_ / "ALL.TXT"), CopyForK1ABC);
     EXPECT_EQ(Bytes(cleanUp_ / "ALL.TMP"), "(no file)");
 }
@@ -236,7 +241,7 @@ TEST_P(WineProfileRun, TheKeepMessageNamesTheCopyInAFolderThatExists) {
     // The program's ANSI code page decides which name it can hold: with UTF-8 (as Windows 10
     // version 1903 and later, and Wine, run calltrim.exe) the folder's own; with 1252 (the
     // program without its UTF-8 declaration) the short one, plain ASCII.
-    const std::string longName = target_.LocalAppDataShown + "\\WSJT-X\\ALL.TMP";
+    const std::string longName = target_.FolderShown + "ALL.TMP";
     const std::string codePage = CodePageOfProgram();
     if (codePage == "utf-8") {
         EXPECT_EQ(shown, longName);

@@ -61,6 +61,7 @@ TargetRun NativeRun(const fs::path& scratch) {
     target.Run.Environment = RunEnvironment(scratch.string());
     target.LocalAppData = scratch;
     target.LocalAppDataShown = scratch.string();
+    target.FolderShown = target.LocalAppDataShown + "/WSJT-X/";
     return target;
 }
 
@@ -89,6 +90,7 @@ TargetRun WineRun() {
     target.Run.KeepCarriageReturn = true;
     target.LocalAppData = fs::path(WinePrefix()) / "drive_c" / "users" / user / "AppData" / "Local";
     target.LocalAppDataShown = "C:\\users\\" + user + "\\AppData\\Local";
+    target.FolderShown = target.LocalAppDataShown + "\\WSJT-X\\";
     return target;
 }
 

@@ -33,6 +33,9 @@ struct TargetRun {
     ProgramRun Run;
     std::filesystem::path LocalAppData;
     std::string LocalAppDataShown;
+    // The WSJT-X folder as the program shows it, its separators included: "/" natively, "\"
+    // under Wine.
+    std::string FolderShown;
 };
 
 // What keeps the target from running (the program or an initialised Wine prefix missing), or

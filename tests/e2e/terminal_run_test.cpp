@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 const std::string CallSignPrompt = "Enter the Call Sign to Look For: ";
 const std::string ReplaceQuestion = "Do you want to replace the ALL.TXT file (Y or N)?";
 const std::string CopyMessage = "A new copy of the ALL.TXT file can be found here: ";
+const std::string NoCopyMessage = "No copy of the ALL.TXT file could be written here: ";
 const std::string Asterisks(66, '*');
 
 // A short evening on 20 m FT8, from the log of W2XYZ, who worked K1ABC.
@@ -136,21 +137,31 @@ class TerminalRun : public testing::TestWithParam<Target> {
     }
 
     // The copy's name as the program shows it: the folder as it holds it, with the
-    // backslashes of "\WSJT-X\".
-    std::string CopyNameShown() const { return target_.LocalAppDataShown + "\\WSJT-X\\ALL.TMP"; }
+    // separators of the system.
+    std::string CopyNameShown() const { return target_.FolderShown + "ALL.TMP"; }
 
-    std::vector<std::string> KeepEnding() const {
-        return {Asterisks, CopyMessage + CopyNameShown(), "Press Any Key"};
+    // The ending of a run that keeps the log: after Y the reason, then where the copy is or
+    // that none could be written.
+    std::vector<std::string> KeepEnding(const std::string& reason = "",
+                                        bool copyWritten = true) const {
+        std::vector<std::string> rows;
+        if (!reason.empty()) rows.push_back("ALL.TXT was not replaced: " + reason);
+        rows.push_back(Asterisks);
+        rows.push_back((copyWritten ? CopyMessage : NoCopyMessage) + CopyNameShown());
+        rows.push_back("Press Any Key");
+        return rows;
     }
 
     // The screen of a run: the prompt with what was typed, the question, the shown lines, and
-    // for a kept log the ending that says where the copy is.
+    // for a kept log the ending, led by the reason after Y.
     std::vector<std::string> ScreenOf(const std::string& typed,
-                                      const std::vector<std::string>& shown, bool kept) const {
+                                      const std::vector<std::string>& shown, bool kept,
+                                      const std::string& reason = "",
+                                      bool copyWritten = true) const {
         std::vector<std::string> rows = {CallSignPrompt + typed, ReplaceQuestion};
         rows.insert(rows.end(), shown.begin(), shown.end());
         if (kept) {
-            std::vector<std::string> ending = KeepEnding();
+            std::vector<std::string> ending = KeepEnding(reason, copyWritten);
             rows.insert(rows.end(), ending.begin(), ending.end());
         }
         return rows;
@@ -227,6 +238,8 @@ TEST_P(TerminalRun, AnswerNKeepsTheLogAndSaysWhereTheCopyIs) {
             EXPECT_FALSE(session.BoldAt(row, column)) << row << "," << column;
         }
         EXPECT_EQ(session.BackgroundAt(23, 0), "ansi0");
+        // Paths as the system writes them: one pasted into a shell names the copy.
+        EXPECT_EQ(session.Dump().find('\\'), std::string::npos) << session.Dump();
     }
 
     EXPECT_FALSE(session.Exited()) << "the run waits for a key after \"Press Any Key\"";
@@ -276,7 +289,7 @@ TEST_P(TerminalRun, AnswerYWithACallSignInNoLineKeepsTheLog) {
     TypeCallSign(session, "k1abx", "k1abx");
     session.Type("y");
     ASSERT_TRUE(session.WaitForText("Press Any Key")) << session.Dump();
-    ExpectRows(session.Rows(), ScreenOf("k1abx", {}, true));
+    ExpectRows(session.Rows(), ScreenOf("k1abx", {}, true, "no line holds K1ABX"));
     EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(EveningLog));
     EXPECT_EQ(ReadFile("ALL.TMP"), "");
 
@@ -322,7 +335,7 @@ TEST_P(NativeTerminalRun, WithoutLocalAppDataTheLogIsFoundInThePerUserDataFolder
         session.Type(std::string(1, c.answer));
         if (c.answer == 'n') {
             ASSERT_TRUE(session.WaitForText("Press Any Key")) << session.Dump();
-            EXPECT_TRUE(session.WaitForText(dataFolder.string() + "\\WSJT-X\\ALL.TMP"))
+            EXPECT_TRUE(session.WaitForText(dataFolder.string() + "/WSJT-X/ALL.TMP"))
                 << session.Dump();
             session.Type("x");
         }
@@ -513,7 +526,7 @@ TEST_P(TerminalRun, RedirectedStandardOutputStaysEmptyWhileTheScreenShowsTheRun)
 // When the log must not be replaced, or nothing can be asked
 // =============================================================================================
 
-TEST_P(TerminalRun, AnswerYWithAReadOnlyCopyInTheWayKeepsTheLogAndSaysWhereTheCopyIs) {
+TEST_P(TerminalRun, AnswerYWithAReadOnlyCopyInTheWayKeepsTheLogAndSaysNoCopyWasWritten) {
     const std::string oldCopy =
         "241201_000000    14.074 Rx FT8    -10  0.1 1234 K1ABC W2XYZ 73\r\n";
     WriteFile("ALL.TXT", WithCrLf(EveningLog));
@@ -530,7 +543,11 @@ TEST_P(TerminalRun, AnswerYWithAReadOnlyCopyInTheWayKeepsTheLogAndSaysWhereTheCo
     TypeCallSign(session, "k1abc", "k1abc");
     session.Type("y");
     ASSERT_TRUE(session.WaitForText("Press Any Key")) << session.Dump();
-    ExpectRows(session.Rows(), ScreenOf("k1abc", EveningLinesForK1ABC, true));
+    ExpectRows(session.Rows(),
+               ScreenOf("k1abc", EveningLinesForK1ABC, true,
+                        "ALL.TMP could not be written in full (is the disk full, or ALL.TMP "
+                        "read-only or in use?)",
+                        false));
     EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(EveningLog));
     EXPECT_EQ(ReadFile("ALL.TMP"), oldCopy);
 
@@ -538,6 +555,50 @@ TEST_P(TerminalRun, AnswerYWithAReadOnlyCopyInTheWayKeepsTheLogAndSaysWhereTheCo
     EXPECT_EQ(session.WaitForExit(), 0);
     EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(EveningLog));
     ExpectTerminalGivenBack(session);
+}
+
+// No WSJT-X folder (WSJT-X never ran, or LOCALAPPDATA names another folder): the ending names
+// the folder in which ALL.TXT was not found and claims no copy, and no folder is created.
+TEST_P(TerminalRun, NoLogFolderIsNamedAndNoneIsCreated) {
+    fs::remove_all(LogFolder());
+    for (const char* answer : {"n", "y"}) {
+        SCOPED_TRACE(answer);
+        PtySession session;
+        ASSERT_TRUE(session.Start(Run())) << session.Error();
+        TypeCallSign(session, "k1abc", "k1abc");
+        session.Type(answer);
+        ASSERT_TRUE(session.WaitForText("Press Any Key")) << session.Dump();
+        std::vector<std::string> expected = {CallSignPrompt + "k1abc", ReplaceQuestion};
+        if (answer[0] == 'y')
+            expected.push_back("ALL.TXT was not replaced: its folder does not exist");
+        expected.insert(expected.end(),
+                        {Asterisks, "ALL.TXT was not found in " + target_.FolderShown,
+                         NoCopyMessage + CopyNameShown(), "Press Any Key"});
+        ExpectRows(session.Rows(), expected);
+        session.Type("x");
+        EXPECT_EQ(session.WaitForExit(), 0);
+        EXPECT_FALSE(fs::exists(LogFolder())) << "a folder was created";
+    }
+}
+
+// A folder named ALL.TMP is no copy: Y keeps the log, says why, and names no copy.
+TEST_P(TerminalRun, AFolderInTheCopysPlaceKeepsTheLogAndNoCopyIsClaimed) {
+    WriteFile("ALL.TXT", WithCrLf(EveningLog));
+    ASSERT_TRUE(fs::create_directory(PathOf("ALL.TMP")));
+    PtySession session;
+    ASSERT_TRUE(session.Start(Run())) << session.Error();
+    TypeCallSign(session, "k1abc", "k1abc");
+    session.Type("y");
+    ASSERT_TRUE(session.WaitForText("Press Any Key")) << session.Dump();
+    ExpectRows(session.Rows(),
+               ScreenOf("k1abc", EveningLinesForK1ABC, true,
+                        "ALL.TMP is not a file of its own (a link, a device or another name of "
+                        "the log)",
+                        false));
+    session.Type("x");
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(EveningLog));
+    EXPECT_TRUE(fs::is_directory(PathOf("ALL.TMP")));
 }
 
 // Another program (a virus scanner, a backup tool, WSJT-X) opens the log the moment the
@@ -552,7 +613,7 @@ TEST_P(TerminalRun, AnswerYWhileAnotherProgramHoldsTheLogForAMomentNeverLosesIt)
     for (size_t i = 0; i < log.size(); i += EveningLog.size())
         selected.insert(selected.end(), EveningLinesForK1ABC.begin(), EveningLinesForK1ABC.end());
     WriteFile("ALL.TXT", WithCrLf(log));
-    const std::string folderShown = target_.LocalAppDataShown + "\\WSJT-X\\";
+    const std::string folderShown = target_.FolderShown;
     pid_t holder = StartWithoutTerminal(ToolRunOn(
         GetParam(), "hold_after_close",
         {folderShown + "ALL.TXT", folderShown + "ALL.TMP", "150", folderShown + "holder.ready"}));
