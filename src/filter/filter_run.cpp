@@ -17,6 +17,7 @@
 #include "console/keyboard_input.h"
 #include "files/file_names.h"
 #include "files/file_stamps.h"
+#include "files/plain_copy.h"
 #include "files/text_files.h"
 #include "filter/line_selection.h"
 #include "filter/read_progress.h"
@@ -132,13 +133,15 @@ CopyOutcome CopySelectedLines(const Text& callSign, const Text& cqMarker, bool r
 }
 
 // Whether both names still hold what they held: the log as it was opened and read (or still
-// none), not read-only, hidden or a system file; the copy as this run closed it.
+// none), not read-only, hidden or a system file; the copy as this run closed it, and neither
+// read-only, hidden nor a system file.
 bool StillAsLeft(const CopyOutcome& copy) {
     FileStamp logNow, copyNow;
     if (!StampOfNamedFile(LogFolder + "ALL.TXT", &logNow)) return false;
     if (!SameStamp(logNow, copy.LogAsRead)) return false; // written or replaced since
     if (logNow.Exists && (logNow.Attributes & KeptLogAttributes) != 0) return false;
     if (!StampOfNamedFile(LogFolder + "ALL.TMP", &copyNow)) return false;
+    if (!CopyHasPlainAttributes(copyNow)) return false; // would pass them on to the log
     return IsPlainFile(copyNow) && SameStamp(copyNow, copy.CopyAsClosed); // not another's copy
 }
 
