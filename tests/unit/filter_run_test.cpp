@@ -52,7 +52,7 @@ TEST_F(InProcessRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplaced) {
         std::optional<std::string> LogBefore; // nullopt: no log
         DWORD LogAttributes;                  // set on the log before the run
         std::optional<std::string> CopyBefore;
-        enum { Writable, ReadOnly, Held } CopyState;
+        enum { Writable, ReadOnly, Held, Hidden, System } CopyState;
         std::optional<std::string> LogAfter, CopyAfter;
         bool Replaced;
     } cases[] = {
@@ -79,6 +79,10 @@ TEST_F(InProcessRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplaced) {
         {"the copy is read-only", Log, 0, "older copy", Case::ReadOnly, Log, "older copy", false},
         {"another program holds the copy", Log, 0, "older copy", Case::Held, Log, "older copy",
          false},
+        // Windows refuses to overwrite a hidden or system file as a plain one; the copy would
+        // pass those attributes on to the log.
+        {"the copy is hidden", Log, 0, "older copy", Case::Hidden, Log, "older copy", false},
+        {"the copy is a system file", Log, 0, "older copy", Case::System, Log, "older copy", false},
     };
     int serial = 0;
     for (const Case& c : cases) {
@@ -96,6 +100,12 @@ TEST_F(InProcessRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplaced) {
             if (!RefusesWriting(copy)) continue; // Wine as root writes read-only files
         }
         if (c.CopyState == Case::Held) Hold(copy);
+        DWORD copyAttributes = c.CopyState == Case::Hidden   ? FILE_ATTRIBUTE_HIDDEN
+                               : c.CopyState == Case::System ? FILE_ATTRIBUTE_SYSTEM
+                                                             : 0;
+        if (copyAttributes != 0) {
+            ASSERT_TRUE(SetFileAttributesW(Wide(copy).c_str(), copyAttributes));
+        }
         Type("K1ABC\rYx");
 
         FilterRun();
@@ -105,6 +115,10 @@ TEST_F(InProcessRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplaced) {
         EXPECT_EQ(Exists(copy) ? std::optional(FileBytes(copy)) : std::nullopt, c.CopyAfter);
         EXPECT_EQ(ShowsWhereTheCopyIs(copy), !c.Replaced);
         EXPECT_EQ(KeyPressesLeft(), c.Replaced ? 1 : 0);
+        if (c.LogAttributes == 0 && Exists(log)) { // a run never leaves a log hidden or system
+            DWORD attributes = GetFileAttributesW(Wide(log).c_str());
+            EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), 0u);
+        }
     }
 }
 
