@@ -9,6 +9,7 @@
 #include "files/file_stamps.h"
 #include "files/open_file_stamps.h"
 #include "files/open_file_table.h"
+#include "files/plain_copy.h"
 
 namespace {
 
@@ -119,6 +120,7 @@ LogOutcome WhyNotNow(const LogReplacement& replacement) {
     if (!StampOfNamedFile(CopyName(replacement), &copy)) return LogOutcome::CopyChanged;
     if (copy.Exists && !IsPlainFile(copy)) return LogOutcome::CopyNotOwnFile;
     if (!SameStamp(copy, replacement.CopyAsClosed)) return LogOutcome::CopyChanged;
+    if (!CopyHasPlainAttributes(copy)) return LogOutcome::CopyNotPlain; // it would pass them on
     return LogOutcome::Replaced;
 }
 

@@ -34,8 +34,10 @@ enum class LogOutcome : uint8_t {
     LogIsLink,           // ALL.TXT is a link to a log elsewhere
     CopyChanged,         // ALL.TMP was written anew by someone else (another run)
     LogProtected,        // the log is read-only, hidden or a system file
+    CopyNotPlain,        // the copy became read-only, hidden or a system file
     FileHeld,            // the log or the copy stayed in another program's hands
-    RenameFailed,        // the rename failed for another reason
+    RenameFailed,        // the rename failed for another reason: natively also when the log's
+                         // access (mode, ACL, user attributes) cannot be passed on to the copy
 };
 
 constexpr FileNumber LogFileNumber = 1;

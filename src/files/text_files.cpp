@@ -8,6 +8,7 @@
 #include "base/error_state.h"
 #include "base/error_numbers.h"
 #include "base/text_conversion.h"
+#include "files/plain_copy.h"
 
 #include <new>
 
@@ -39,8 +40,10 @@ ErrorNumberValue OpenIntoTable(OpenFileRecord* file) {
         (file->Access & WriteAccess) != 0 ? GENERIC_WRITE | FILE_READ_ATTRIBUTES : GENERIC_READ;
     DWORD share = (file->Access & NoSharing) != 0 ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
     DWORD creation = file->Mode == InputMode ? OPEN_EXISTING : OPEN_ALWAYS;
+    // A file to write is opened as itself: a link in its place is never written through.
+    DWORD flags = file->Mode == OutputMode ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
     AddOpenFile(file);
-    file->Handle = CallCreateFile(file->Name, access, share, creation, &error);
+    file->Handle = CallCreateFile(file->Name, access, share, creation, &error, flags);
     if (error == 0) {
         error = StampOfHandle(file->Handle, &file->AsOpened);
         file->Kind = file->AsOpened.OnDisk ? DiskFile : OtherFile;
@@ -49,6 +52,7 @@ ErrorNumberValue OpenIntoTable(OpenFileRecord* file) {
         // file, where the file system takes no locks, gets here.
         if (error == 0 && file->Mode == OutputMode && OpenUnderAnotherNumber(*file))
             error = PermissionDeniedError;
+        if (error == 0 && file->Mode == OutputMode) error = RefusalToOverwrite(*file);
         if (error == 0 && file->Kind == DiskFile) error = PrepareDiskFile(file);
         ErrorNumberValue ignored = 0;
         if (error != 0) CallFileApi(&ignored, [&] { return CloseHandle(file->Handle); });

@@ -31,8 +31,8 @@ const char* ReasonText(LogOutcome outcome) {
         return "it changed while it was read (close WSJT-X "
                "first)";
     case LogOutcome::CopyNotWritten:
-        return "ALL.TMP could not be written in full (is the disk full, or ALL.TMP read-only or in "
-               "use?)";
+        return "ALL.TMP could not be written in full (is the disk full, or ALL.TMP read-only, "
+               "hidden or in use?)";
     case LogOutcome::CopyNotOwnFile:
         return "ALL.TMP is not a file of its own (a link, a device or another name of the log)";
     case LogOutcome::LogChangedAfterRead:
@@ -45,8 +45,10 @@ const char* ReasonText(LogOutcome outcome) {
         return "it is read-only, hidden or a system file";
     case LogOutcome::FileHeld:
         return "another program kept it or ALL.TMP open (close WSJT-X first)";
+    case LogOutcome::CopyNotPlain:
+        return "ALL.TMP is read-only, hidden or a system file";
     case LogOutcome::RenameFailed:
-        return "ALL.TMP could not take its name";
+        return "ALL.TMP could not take its name and the log's access rights";
     }
     return "";
 }

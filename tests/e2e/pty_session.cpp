@@ -362,6 +362,38 @@ bool PtySession::WaitUntil(const std::function<bool()>& condition,
     }
 }
 
+bool PtySession::WaitUntilOutputStalls(std::chrono::milliseconds quiet) {
+    const Clock::time_point deadline = Clock::now() + WaitLimit;
+    int unread = -1;
+    Clock::time_point since = Clock::now();
+    while (Clock::now() < deadline) {
+        int now = 0;
+        if (ioctl(master_, FIONREAD, &now) != 0) return false;
+        if (now != unread) {
+            unread = now;
+            since = Clock::now();
+        } else if (unread > 0 && Clock::now() - since >= quiet) {
+            return true;
+        }
+        Reap(false);
+        if (exited_) return false;
+        timespec pause{0, 5 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    return false;
+}
+
+std::optional<int> PtySession::WaitForExitWithoutReading(std::chrono::milliseconds limit) {
+    const Clock::time_point deadline = Clock::now() + limit;
+    for (;;) {
+        Reap(false);
+        if (exited_) return exitCode_;
+        if (Clock::now() >= deadline) return std::nullopt;
+        timespec pause{0, 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 bool PtySession::ReadMoreOutput() {
     const Clock::time_point deadline = Clock::now() + WaitLimit;
     while (!ReadOutput(10)) {

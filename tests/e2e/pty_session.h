@@ -85,6 +85,12 @@ class PtySession {
     // std::nullopt when it is still running at the deadline.
     std::optional<int> WaitForExit(std::chrono::milliseconds limit = WaitLimit);
     bool Exited() const { return exited_; }
+    // Plays a terminal that reads nothing (a frozen window, a stalled remote session): waits,
+    // without reading, until the program's unread output has stopped growing for `quiet`, that is
+    // until the program waits for the terminal. False when that did not happen by the deadline.
+    bool WaitUntilOutputStalls(std::chrono::milliseconds quiet = std::chrono::milliseconds(300));
+    // Waits for the program to end without reading its output; as WaitForExit otherwise.
+    std::optional<int> WaitForExitWithoutReading(std::chrono::milliseconds limit);
 
     // The screen as it stands: a row as UTF-8 text without its trailing blanks, all rows,
     // the rows that scrolled off the top (oldest first), and everything as one dump for

@@ -546,7 +546,7 @@ TEST_P(TerminalRun, AnswerYWithAReadOnlyCopyInTheWayKeepsTheLogAndSaysNoCopyWasW
     ExpectRows(session.Rows(),
                ScreenOf("k1abc", EveningLinesForK1ABC, true,
                         "ALL.TMP could not be written in full (is the disk full, or ALL.TMP "
-                        "read-only or in use?)",
+                        "read-only, hidden or in use?)",
                         false));
     EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(EveningLog));
     EXPECT_EQ(ReadFile("ALL.TMP"), oldCopy);
@@ -801,6 +801,49 @@ TEST_P(NativeTerminalRun, ShutDownOrCloseWhileLinesPourInAndTheWindowResizesGive
             << session.Output().substr(session.Output().find("ThreadSanitizer"), 4000);
         EXPECT_TRUE(ReadFile("ALL.TXT") == log) << "ALL.TXT changed";
         ExpectTerminalGivenBack(session);
+    }
+}
+
+// Natively only (Wine turns no signal into a console event). While the terminal reads nothing (a
+// frozen window, a stalled remote session) and kept lines are waiting to go out, the program's
+// write to the terminal blocks. A shut-down, a close or any other signal that ends a process
+// still ends it within about a second (its own bound is 0.75 s: half a second for the console,
+// a quarter for the terminal to take the last bytes), with the exit code or signal it always
+// has, the terminal's settings given back, and the log, answered Y for, as it was.
+TEST_P(NativeTerminalRun, ASignalEndsTheRunAtOnceWhileTheTerminalReadsNothing) {
+    std::string log;
+    for (int line = 0; line < 60000; ++line) {
+        log += "241205_" + std::to_string(100000 + line % 86400) +
+               "    14.074 Rx FT8    -12  0.1 1234 W2XYZ K1ABC R-07 a message to fill the row\r\n";
+    }
+    const struct {
+        const char* signal;
+        int number;
+        int exitCode;
+    } cases[] = {
+        {"SIGTERM", SIGTERM, 255},
+        {"SIGHUP", SIGHUP, 255},
+        {"SIGUSR1", SIGUSR1, 128 + SIGUSR1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        WriteFile("ALL.TXT", log);
+        std::error_code ignored;
+        fs::remove(PathOf("ALL.TMP"), ignored);
+        PtySession session;
+        ASSERT_TRUE(session.Start(Run(24, 132))) << session.Error();
+        TypeCallSign(session, "W2XYZ", "W2XYZ");
+        session.Type("y");
+        ASSERT_TRUE(session.WaitUntilOutputStalls()) << session.Dump();
+        ASSERT_FALSE(session.Exited());
+
+        kill(session.Pid(), c.number);
+        EXPECT_EQ(session.WaitForExitWithoutReading(std::chrono::seconds(2)), c.exitCode);
+        if (!session.Exited()) kill(session.Pid(), SIGKILL);
+        EXPECT_TRUE(ReadFile("ALL.TXT") == log) << "ALL.TXT changed";
+        EXPECT_TRUE(SameTerminalSettings(session.StartSettings(), session.CurrentSettings()))
+            << "before: " << DescribeTerminalSettings(session.StartSettings())
+            << "\nafter:  " << DescribeTerminalSettings(session.CurrentSettings());
     }
 }
 

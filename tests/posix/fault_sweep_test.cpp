@@ -38,11 +38,12 @@ struct SweepErrno {
 const SweepErrno kSweepErrnos[] = {
     {"ENOSPC", ENOSPC,
      faults::Open | faults::Write | faults::Ftruncate | faults::Rename | faults::Setxattr |
-         faults::ReserveSpace | faults::RenameReplacing | faults::Fsync},
+         faults::Fsetxattr | faults::ReserveSpace | faults::RenameReplacing | faults::Fsync},
     {"EIO", EIO, faults::kAllCalls},
     {"EACCES", EACCES,
      faults::Open | faults::Stat | faults::Lstat | faults::Rename | faults::Chmod |
-         faults::Getxattr | faults::Setxattr | faults::Removexattr | faults::RenameReplacing},
+         faults::Getxattr | faults::Setxattr | faults::Removexattr | faults::Fgetxattr |
+         faults::Flistxattr | faults::Fsetxattr | faults::Fremovexattr | faults::RenameReplacing},
     {"EINTR", EINTR, faults::kAllCalls},
 };
 

@@ -630,19 +630,47 @@ TEST(RendererTitle, NoUnitOfATitleReachesTheTerminalAsAControl) {
     EXPECT_NE(text.find("\xf0\x9f\x98\x80"), std::string::npos) << text; // the pair, whole
 }
 
-TEST(RendererTitle, TerminalsThatDoNotKnowTitleSequencesGetNone) {
-    for (const char* value : {static_cast<const char*>(nullptr), "", "dumb", "linux", "vt100"}) {
-        SCOPED_TRACE(value == nullptr ? "TERM unset" : value);
-        TermSetting term(value);
+// Title sequences go only to the terminal families that take them, by the name TERM starts
+// with, in any case; every other terminal would show them as text.
+TEST(RendererTitle, OnlyTerminalFamiliesThatKnowTitleSequencesGetThem) {
+    const struct {
+        const char* term; // nullptr: TERM unset
+        bool titles;
+    } cases[] = {
+        {nullptr, false},         {"", false},
+        {"dumb", false},          {"DUMB", false},
+        {"linux", false},         {"linux-16color", false},
+        {"Linux", false},         {"vt100", false},
+        {"vt220", false},         {"VT220", false},
+        {"ansi", false},          {"ansi.sys", false},
+        {"ANSI-m", false},        {"sun", false},
+        {"cons25", false},        {"unknown-terminal", false},
+        {"xtermish", false},      {"stterm", false},
+        {"xterm", true},          {"xterm-256color", true},
+        {"XTERM-256COLOR", true}, {"xterm-kitty", true},
+        {"screen", true},         {"screen.xterm-256color", true},
+        {"tmux-256color", true},  {"rxvt-unicode-256color", true},
+        {"alacritty", true},      {"foot", true},
+        {"st-256color", true},    {"putty", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term == nullptr ? "TERM unset" : c.term);
+        TermSetting term(c.term);
         FakeTerminal terminal(3, 10);
         terminal.Frame();
         ASSERT_TRUE(SetConsoleTitleW(u"progress"));
         EXPECT_EQ(ConsoleTitle(), u"progress");
-        EXPECT_EQ(terminal.Frame(), "");
+        std::string frame = terminal.Frame();
+        EXPECT_EQ(frame.find("\x1b]0;progress\x07") != std::string::npos, c.titles) << frame;
+        if (!c.titles) {
+            EXPECT_EQ(frame, "");
+        }
         posix::RestoreTerminalOutput();
         std::string restored = terminal.Received();
-        EXPECT_EQ(restored.find("\x1b[23;0t"), std::string::npos) << restored;
-        EXPECT_EQ(restored.find("\x1b]"), std::string::npos) << restored;
+        EXPECT_EQ(restored.find("\x1b[23;0t") != std::string::npos, c.titles) << restored;
+        if (!c.titles) {
+            EXPECT_EQ(restored.find("\x1b]"), std::string::npos) << restored;
+        }
     }
 }
 

@@ -15,11 +15,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,10 +95,11 @@ int RenameWhileBusy(const char* from, const char* to) {
     return rename(from, to);
 }
 
-// Each try of the move begins by looking at the log by its name.
-int StatWithSideEffects(const char* path, struct stat* st) {
+// Each try of the move begins by looking at the log by its name (the entry itself, a link not
+// followed).
+int LstatWithSideEffects(const char* path, struct stat* st) {
     if (std::exchange(hooks.otherRunAtNextLook, false)) hooks.otherRun();
-    return stat(path, st);
+    return lstat(path, st);
 }
 
 // The log is read in windows (the first when it is opened, the next ones ahead of the reading).
@@ -128,7 +132,7 @@ class SafeReplace : public InProcessRun {
         posix::sys.fsync = FsyncWithSideEffects;
         posix::sys.rename = RenameWhileBusy;
         posix::sys.pread = PreadWithSideEffects;
-        posix::sys.stat = StatWithSideEffects;
+        posix::sys.lstat = LstatWithSideEffects;
     }
     void TearDown() override {
         posix::ResetSystemCalls();
@@ -252,6 +256,201 @@ TEST_F(SafeReplace, TheReplacedLogKeepsThePermissionBitsOfTheOldOne) {
     umask(saved);
 }
 
+// A copy that became hidden, system or read-only after this run closed it (another program
+// marked it) would pass that on to the log: right before the move it must be plain, else the
+// log is kept.
+TEST_F(SafeReplace, ACopyThatIsNoLongerPlainAtTheMoveNeverTakesTheLogsPlace) {
+    for (DWORD attributes :
+         {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM, DWORD{FILE_ATTRIBUTE_READONLY}}) {
+        SCOPED_TRACE(attributes);
+        Prepare("not-plain" + std::to_string(attributes), Log);
+        hooks.atCopyFlush = [&] {
+            ASSERT_TRUE(SetFileAttributesW(Wide(copy).c_str(), attributes));
+        };
+        Type("K1ABC\rYx");
+        FilterRun();
+        EXPECT_FALSE(Replaced());
+        EXPECT_EQ(FileBytes(log), Log);
+        EXPECT_EQ(GetFileAttributesW(Wide(log).c_str()) &
+                      (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY),
+                  0u);
+        EXPECT_EQ(hooks.renameAttempts, 0);
+        SetUpHooks();
+    }
+}
+
+constexpr const char* kAclName = "system.posix_acl_access";
+
+// The access ACL in the kernel's own format, as `setfacl -m u:<user>:rw` leaves a 0644 file: the
+// owner rw, the user rw, the owning group r, the mask rw (which the group bits show), others r.
+std::string AclLettingAUserWrite(uint32_t user) {
+    std::string acl;
+    auto add = [&](uint32_t value, size_t bytes) {
+        for (size_t i = 0; i < bytes; ++i)
+            acl += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    add(2, 4); // the format's version
+    const uint32_t kAnyone = 0xFFFFFFFF;
+    const uint32_t entries[][3] = {{0x01, 6, kAnyone},
+                                   {0x02, 6, user},
+                                   {0x04, 4, kAnyone},
+                                   {0x10, 6, kAnyone},
+                                   {0x20, 4, kAnyone}};
+    for (const auto& entry : entries) {
+        add(entry[0], 2);
+        add(entry[1], 2);
+        add(entry[2], 4);
+    }
+    return acl;
+}
+
+// The value of an extended attribute of the file, or nullopt (errno set) when it has none.
+std::optional<std::string> Attribute(const std::string& path, const char* name) {
+    char value[512];
+    ssize_t length = getxattr(path.c_str(), name, value, sizeof value);
+    if (length < 0) return std::nullopt;
+    return std::string(value, static_cast<size_t>(length));
+}
+
+bool SetAttribute(const std::string& path, const char* name, const std::string& value) {
+    return setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
+}
+
+// Whether the user may append to the file, tried in a child that takes the user's identity.
+bool UserMayAppend(const std::string& path, uid_t user) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(user) != 0 || setuid(user) != 0) _exit(2);
+        int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+        _exit(fd >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A log that WSJT-X, running as another user, may write through the ACL: Y leaves the new log
+// with the same ACL (so that user can still append, and the owning group gains nothing) and the
+// same user.* attributes, and without those an earlier ALL.TMP carried.
+TEST_F(SafeReplace, TheReplacedLogKeepsItsAccessAclAndUserAttributes) {
+    const uid_t kNobody = 65534;
+    Prepare("acl", Log);
+    ASSERT_EQ(chmod(hooks.logPath.c_str(), 0644), 0);
+    const std::string acl = AclLettingAUserWrite(kNobody);
+    if (!SetAttribute(hooks.logPath, kAclName, acl) ||
+        !SetAttribute(hooks.logPath, "user.station", "shack 2")) {
+        GTEST_SKIP() << "the temporary folder keeps no ACL or user attributes: " << strerror(errno);
+    }
+    WriteFileBytes(copy, "an older copy\r\n");
+    ASSERT_TRUE(SetAttribute(PathOf(copy).string(), "user.origin", "elsewhere"));
+    struct stat before {};
+    ASSERT_EQ(stat(hooks.logPath.c_str(), &before), 0);
+    Type("K1ABC\rYx");
+
+    FilterRun();
+
+    ASSERT_TRUE(Replaced());
+    EXPECT_EQ(FileBytes(log), Selected);
+    EXPECT_EQ(Attribute(hooks.logPath, kAclName), acl);
+    EXPECT_EQ(Attribute(hooks.logPath, "user.station"), "shack 2");
+    EXPECT_EQ(Attribute(hooks.logPath, "user.origin"), std::nullopt);
+    struct stat after {};
+    ASSERT_EQ(stat(hooks.logPath.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777); // the group bits show the mask
+    if (geteuid() == 0) {
+        EXPECT_TRUE(UserMayAppend(hooks.logPath, kNobody));
+    }
+}
+
+// Where the file system keeps no extended attributes (and so no ACL), the permission bits alone
+// pass on, and Y replaces the log.
+TEST_F(SafeReplace, WithoutExtendedAttributesThePermissionBitsAlonePassOn) {
+    Prepare("no-xattrs", Log);
+    ASSERT_EQ(chmod(hooks.logPath.c_str(), 0640), 0);
+    posix::sys.flistxattr = [](int, char*, size_t) -> ssize_t {
+        errno = ENOTSUP;
+        return -1;
+    };
+    posix::sys.fgetxattr = [](int, const char*, void*, size_t) -> ssize_t {
+        errno = EOPNOTSUPP;
+        return -1;
+    };
+    posix::sys.fsetxattr = [](int, const char*, const void*, size_t, int) {
+        errno = ENOTSUP;
+        return -1;
+    };
+    posix::sys.fremovexattr = [](int, const char*) {
+        errno = ENOTSUP;
+        return -1;
+    };
+    Type("K1ABC\rYx");
+    FilterRun();
+    ASSERT_TRUE(Replaced());
+    EXPECT_EQ(FileBytes(log), Selected);
+    struct stat st {};
+    ASSERT_EQ(stat(hooks.logPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// What the file system keeps but cannot be passed on to the copy keeps the log as it was, its ACL
+// and attributes included.
+TEST_F(SafeReplace, ALogWhoseAccessCannotBePassedOnIsKept) {
+    const struct {
+        const char* failure;
+        void (*inject)();
+    } cases[] = {
+        {"the ACL cannot be set",
+         [] {
+             posix::sys.fsetxattr = [](int fd, const char* name, const void* value, size_t size,
+                                       int flags) {
+                 if (std::string(name) != kAclName) return fsetxattr(fd, name, value, size, flags);
+                 errno = EIO;
+                 return -1;
+             };
+         }},
+        {"a user attribute cannot be set",
+         [] {
+             posix::sys.fsetxattr = [](int, const char*, const void*, size_t, int) {
+                 errno = ENOSPC;
+                 return -1;
+             };
+         }},
+        {"the log's attributes cannot be read",
+         [] {
+             posix::sys.fgetxattr = [](int, const char*, void*, size_t) -> ssize_t {
+                 errno = EIO;
+                 return -1;
+             };
+         }},
+        {"the attributes cannot be listed",
+         [] {
+             posix::sys.flistxattr = [](int, char*, size_t) -> ssize_t {
+                 errno = EIO;
+                 return -1;
+             };
+         }},
+    };
+    const std::string acl = AclLettingAUserWrite(65534);
+    int serial = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        Prepare("access-kept" + std::to_string(serial++), Log);
+        if (!SetAttribute(hooks.logPath, kAclName, acl) ||
+            !SetAttribute(hooks.logPath, "user.station", "shack 2")) {
+            GTEST_SKIP() << "the temporary folder keeps no ACL or user attributes";
+        }
+        c.inject();
+        Type("K1ABC\rYx");
+        FilterRun();
+        EXPECT_FALSE(Replaced());
+        EXPECT_EQ(FileBytes(log), Log);
+        EXPECT_EQ(Attribute(hooks.logPath, kAclName), acl);
+        EXPECT_EQ(Attribute(hooks.logPath, "user.station"), "shack 2");
+        posix::ResetSystemCalls();
+        SetUpHooks();
+    }
+}
+
 // A FIFO in the log's place would block an ordinary open until a writer comes; a device such
 // as /dev/zero never ends. Neither is read, and neither is ever replaced.
 TEST_F(SafeReplace, AFifoOrADeviceInTheLogsPlaceIsNeitherWaitedForNorReplaced) {
@@ -314,6 +513,15 @@ static int LogUnderASecondNameWithoutLocks(const std::string& folder) {
     return -1;
 }
 
+const std::string kBackup = "a backup of an older log that must stay as it is\r\n";
+
+// ALL.TMP is a link to a backup of an older log, in another folder.
+int LinkToABackup(const std::string& folder) {
+    std::ofstream(folder + "/backup") << kBackup;
+    EXPECT_EQ(symlink((folder + "/backup").c_str(), (folder + "/ALL.TMP").c_str()), 0);
+    return -1;
+}
+
 // Whatever stands at ALL.TMP when the run starts, only a plain file that the run wrote itself
 // takes the log's place: a FIFO or a device takes the writes and cannot be flushed, a link would
 // put itself in the log's place, and the log itself under a second name (where the file system
@@ -339,10 +547,12 @@ TEST_F(SafeReplace, ACopyThatIsNotThisRunsOwnPlainFileNeverTakesTheLogsPlace) {
              EXPECT_EQ(symlink(device.c_str(), (folder + "/ALL.TMP").c_str()), 0);
              return -1;
          }},
-        {"a link to a file elsewhere", "Y",
+        {"a link to a file elsewhere", "Y", LinkToABackup},
+        {"a link to a file elsewhere, answer N", "N", LinkToABackup},
+        {"a link to no file yet", "Y",
          [](const std::string& folder) {
-             std::ofstream(folder + "/elsewhere") << "";
-             EXPECT_EQ(symlink((folder + "/elsewhere").c_str(), (folder + "/ALL.TMP").c_str()), 0);
+             EXPECT_EQ(symlink((folder + "/nothing-yet").c_str(), (folder + "/ALL.TMP").c_str()),
+                       0);
              return -1;
          }},
         {"the log under a second name, without locks", "Y", LogUnderASecondNameWithoutLocks},
@@ -358,7 +568,7 @@ TEST_F(SafeReplace, ACopyThatIsNotThisRunsOwnPlainFileNeverTakesTheLogsPlace) {
         struct stat entryBefore {};
         ASSERT_EQ(lstat((folder + "/ALL.TMP").c_str(), &entryBefore), 0);
         struct stat pointedBefore {};
-        ASSERT_EQ(stat((folder + "/ALL.TMP").c_str(), &pointedBefore), 0);
+        bool pointsToAFile = stat((folder + "/ALL.TMP").c_str(), &pointedBefore) == 0;
         Type(std::string("K1ABC\r") + c.answer + "x");
 
         FilterRun();
@@ -377,9 +587,13 @@ TEST_F(SafeReplace, ACopyThatIsNotThisRunsOwnPlainFileNeverTakesTheLogsPlace) {
         ASSERT_EQ(lstat((folder + "/ALL.TMP").c_str(), &entryAfter), 0);
         EXPECT_EQ(entryAfter.st_ino, entryBefore.st_ino); // still there, not moved
         struct stat pointedAfter {};
-        ASSERT_EQ(stat((folder + "/ALL.TMP").c_str(), &pointedAfter), 0);
+        EXPECT_EQ(stat((folder + "/ALL.TMP").c_str(), &pointedAfter) == 0, pointsToAFile);
         EXPECT_EQ(pointedAfter.st_mode, pointedBefore.st_mode); // no permission carried through
         EXPECT_EQ(hooks.renameAttempts, 0);
+        if (Exists(logFolder + "backup")) {
+            EXPECT_EQ(FileBytes(logFolder + "backup"), kBackup);
+        }
+        EXPECT_FALSE(Exists(logFolder + "nothing-yet")); // not made through the link either
         posix::ResetSystemCalls();
         SetUpHooks();
     }

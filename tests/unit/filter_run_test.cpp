@@ -48,7 +48,7 @@ TEST_F(InProcessRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplacedAndSaysWhyNot)
     const std::string LateLines = "\x1A"
                                   "231027_102000  14.074 Rx FT8 -08 0.1 1234 K1ABC W3QQ\r\n";
     enum Where { WithFolder, NoFolder };
-    enum CopyState { Writable, ReadOnly, CopyHeld, AFolder };
+    enum CopyState { Writable, ReadOnly, CopyHeld, AFolder, Hidden, System };
     enum LogState { Free, LogHeld };
     struct Case {
         const char* Situation;
@@ -95,6 +95,12 @@ TEST_F(InProcessRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplacedAndSaysWhyNot)
          "older copy", CopyNotWrittenReason, false},
         {"a folder named ALL.TMP", WithFolder, Log, 0, Free, std::nullopt, AFolder, Log,
          std::nullopt, CopyNotOwnReason, false},
+        // Windows refuses to overwrite a hidden or system file as a plain one; the copy would
+        // pass those attributes on to the log.
+        {"the copy is hidden", WithFolder, Log, 0, Free, "older copy", Hidden, Log, "older copy",
+         CopyNotWrittenReason, false},
+        {"the copy is a system file", WithFolder, Log, 0, Free, "older copy", System, Log,
+         "older copy", CopyNotWrittenReason, false},
     };
     int serial = 0;
     for (const Case& c : cases) {
@@ -115,6 +121,12 @@ TEST_F(InProcessRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplacedAndSaysWhyNot)
         }
         if (c.Copy == AFolder) std::filesystem::create_directory(PathOf(copy));
         if (c.Copy == CopyHeld) Hold(copy);
+        DWORD copyAttributes = c.Copy == Hidden   ? FILE_ATTRIBUTE_HIDDEN
+                               : c.Copy == System ? FILE_ATTRIBUTE_SYSTEM
+                                                  : 0;
+        if (copyAttributes != 0) {
+            ASSERT_TRUE(SetFileAttributesW(Wide(copy).c_str(), copyAttributes));
+        }
         if (c.LogHolder == LogHeld) Hold(log);
         Type("K1ABC\rYx");
 
@@ -128,6 +140,10 @@ TEST_F(InProcessRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplacedAndSaysWhyNot)
             EXPECT_FALSE(Exists(logFolder)) << "a folder was created";
         }
         EXPECT_EQ(KeyPressesLeft(), c.Reason == nullptr ? 1 : 0);
+        if (c.LogAttributes == 0 && Exists(log)) { // a run never leaves a log hidden or system
+            DWORD attributes = GetFileAttributesW(Wide(log).c_str());
+            EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), 0u);
+        }
         if (c.Reason == nullptr) continue;
         std::vector<std::string> ending = {std::string("ALL.TXT was not replaced: ") + c.Reason,
                                            Asterisks};

@@ -13,7 +13,8 @@
 // - pipe, and read/write on the control-event pipe (process.cpp): the write runs inside a
 //   signal handler, which must not go through a table that a test may be swapping at that
 //   moment; the pipe and its reader exist only to carry that byte.
-// - poll (console_input.cpp) and nanosleep (process.cpp, Sleep; console_lock.cpp and
+// - poll (console_input.cpp; terminal.cpp, the way out's wait for a terminal that reads nothing)
+//   and nanosleep (process.cpp, Sleep; console_lock.cpp and
 //   console_input.cpp, the short waits for a lock on the way out): they wait and report nothing a
 //   caller acts on but readiness or time; a planned failure there would only change timing, and
 //   a persistent EINTR would keep Sleep's retry loop from ending.
@@ -41,6 +42,10 @@
     X(Getxattr, getxattr, ssize_t(const char*, const char*, void*, size_t), GetAttribute)          \
     X(Setxattr, setxattr, int(const char*, const char*, const void*, size_t, int), SetAttribute)   \
     X(Removexattr, removexattr, int(const char*, const char*), RemoveAttribute)                    \
+    X(Fgetxattr, fgetxattr, ssize_t(int, const char*, void*, size_t), GetOpenAttribute)            \
+    X(Flistxattr, flistxattr, ssize_t(int, char*, size_t), ListOpenAttributes)                     \
+    X(Fsetxattr, fsetxattr, int(int, const char*, const void*, size_t, int), SetOpenAttribute)     \
+    X(Fremovexattr, fremovexattr, int(int, const char*), RemoveOpenAttribute)                      \
     X(Tcgetattr, tcgetattr, int(int, struct termios*), ::tcgetattr)                                \
     X(Tcsetattr, tcsetattr, int(int, int, const struct termios*), ::tcsetattr)                     \
     X(WindowSize, get_window_size, int(int, unsigned short*, unsigned short*), WindowSize)         \

@@ -72,6 +72,39 @@ int RemoveAttribute(const char* path, const char* name) {
 #endif
 }
 
+// The same calls on an open file (the descriptor's file, whatever its name is by now).
+ssize_t GetOpenAttribute(int fd, const char* name, void* value, size_t size) {
+#if defined(__APPLE__)
+    return ::fgetxattr(fd, name, value, size, 0, 0);
+#else
+    return ::fgetxattr(fd, name, value, size);
+#endif
+}
+
+ssize_t ListOpenAttributes(int fd, char* names, size_t size) {
+#if defined(__APPLE__)
+    return ::flistxattr(fd, names, size, 0);
+#else
+    return ::flistxattr(fd, names, size);
+#endif
+}
+
+int SetOpenAttribute(int fd, const char* name, const void* value, size_t size, int flags) {
+#if defined(__APPLE__)
+    return ::fsetxattr(fd, name, value, size, 0, flags);
+#else
+    return ::fsetxattr(fd, name, value, size, flags);
+#endif
+}
+
+int RemoveOpenAttribute(int fd, const char* name) {
+#if defined(__APPLE__)
+    return ::fremovexattr(fd, name, 0);
+#else
+    return ::fremovexattr(fd, name);
+#endif
+}
+
 int ReserveSpace(int fd, off_t offset, off_t length) {
 #if defined(__linux__)
     return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, length);

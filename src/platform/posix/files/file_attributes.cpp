@@ -78,6 +78,7 @@ bool IsReadOnly(const struct stat& st) {
 
 DWORD AttributesOf(const std::string& path, const struct stat& st) {
     DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if (S_ISLNK(st.st_mode)) return attributes | FILE_ATTRIBUTE_REPARSE_POINT; // the link itself
     if (IsReadOnly(st)) attributes |= FILE_ATTRIBUTE_READONLY;
     DWORD stored = 0;
     if (ReadDosAttributes(path, &stored))
@@ -116,7 +117,7 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
     std::string path;
     struct stat st {};
     if (!posix::PosixPath(lpFileName, &path)) return INVALID_FILE_ATTRIBUTES;
-    if (!posix::StatPath(path, &st)) {
+    if (!posix::StatEntry(path, &st)) { // as Windows: a link's own attributes, not its target's
         posix::FailWithPathErrno(errno, path.c_str());
         return INVALID_FILE_ATTRIBUTES;
     }
@@ -150,7 +151,7 @@ BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInf
     std::string path;
     struct stat st {};
     if (!PosixPath(lpFileName, &path)) return FALSE;
-    if (!StatPath(path, &st)) return FailWithPathErrno(errno, path.c_str());
+    if (!StatEntry(path, &st)) return FailWithPathErrno(errno, path.c_str()); // the link itself
     auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
     *data = WIN32_FILE_ATTRIBUTE_DATA{};
     data->dwFileAttributes = AttributesOf(path, st);

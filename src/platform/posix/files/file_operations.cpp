@@ -5,12 +5,16 @@
 // does not tell those apart), and no handle can open a file while it is being renamed.
 // Read-only files may be renamed, as on Windows, but not replaced. Without
 // MOVEFILE_REPLACE_EXISTING an existing name is never replaced; with it, it is replaced in one
-// step (rename(2)), and a file that takes the name of a file keeps the permission bits of the
-// one it replaces, so that a private log stays private, and, where the process may give files
-// away (root), its owner and group, so that its owner can still write it. A move concerns the
+// step (rename(2)), and a file that takes the name of a file takes over what lets others use
+// the one it replaces: its permission bits, so that a private log stays private; its access ACL
+// and user.* extended attributes, so that a user or group that the ACL lets write the log still
+// can; and, where the process may give files away (root), its owner and group, so that its owner
+// can still write it. Where the file system keeps no ACL or extended attributes the bits alone
+// pass on; a failure to pass on anything it does keep fails the move. A move concerns the
 // entries themselves: a link is moved or replaced as a link, never followed, and passes nothing
 // on. MOVEFILE_WRITE_THROUGH also syncs the folder, so that the new name is on the disk when the
 // call returns. No move copies across file systems.
+#include "internal/file_access.h"
 #include "internal/file_attributes.h"
 #include "internal/file_names.h"
 
@@ -59,9 +63,12 @@ DWORD RefusalToReplace(const std::string& path, const struct stat& st) {
     return 0;
 }
 
-// Gives the open file the owner and group (where the process may) and the permission bits of
-// target. 0 or the errno.
-int TakeOver(int fd, const struct stat& own, const struct stat& target) {
+// Gives the open file `fd` what lets others use the file open as `targetFd`: its user.*
+// extended attributes (while `fd` is still the process's own file, which it may write), the
+// owner and group (where the process may), the permission bits and the access ACL. 0 or the
+// errno.
+int TakeOver(int fd, const struct stat& own, int targetFd, const struct stat& target) {
+    if (int error = CarryUserAttributes(targetFd, fd)) return error;
     bool otherOwner = own.st_uid != target.st_uid || own.st_gid != target.st_gid;
     if (otherOwner &&
         RetryInterrupted([&] { return sys.fchown(fd, target.st_uid, target.st_gid); }) != 0 &&
@@ -69,20 +76,42 @@ int TakeOver(int fd, const struct stat& own, const struct stat& target) {
         return errno;
     }
     mode_t bits = target.st_mode & 07777;
-    return RetryInterrupted([&] { return sys.fchmod(fd, bits); }) == 0 ? 0 : errno;
+    if (RetryInterrupted([&] { return sys.fchmod(fd, bits); }) != 0) return errno;
+    return CarryAccessAcl(targetFd, fd);
 }
 
-// Passes the replaced file's owner, group and permission bits on to the regular file `from`,
-// through a descriptor opened without following a link (a link put in its place since it was
-// looked at makes the open fail). 0 or the errno.
-int PassOwnershipOn(const std::string& from, const struct stat& target) {
-    int fd = RetryInterrupted([&] {
-        return sys.open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+// Opens an entry for reading without following a link; -1 with errno set.
+int OpenEntry(const std::string& path) {
+    return RetryInterrupted([&] {
+        return sys.open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     });
+}
+
+// Whether the open file is the regular file that `looked` describes (as far as the file system
+// tells files apart: one that gives no file numbers gives every file the same).
+bool IsFileLookedAt(int fd, const struct stat& looked, struct stat* st) {
+    if (RetryInterrupted([&] { return sys.fstat(fd, st); }) != 0 || !S_ISREG(st->st_mode))
+        return false;
+    bool numbered = st->st_ino != 0 && looked.st_ino != 0;
+    return !numbered || (st->st_dev == looked.st_dev && st->st_ino == looked.st_ino);
+}
+
+// Passes what lets others use the replaced file `to` (as `target` describes it) on to the
+// regular file `from`, both opened without following a link: a link or another file put in
+// either place since it was looked at fails the move (EBUSY: the file is not the one looked at).
+// 0 or the errno.
+int PassOwnershipOn(const std::string& from, const std::string& to, const struct stat& target) {
+    int fd = OpenEntry(from);
     if (fd < 0) return errno;
-    struct stat own {};
-    int error = RetryInterrupted([&] { return sys.fstat(fd, &own); }) == 0 ? 0 : errno;
-    if (error == 0) error = S_ISREG(own.st_mode) ? TakeOver(fd, own, target) : EINVAL;
+    int targetFd = OpenEntry(to);
+    int error = targetFd < 0 ? errno : 0;
+    struct stat own {
+    }, replaced{};
+    if (error == 0 && RetryInterrupted([&] { return sys.fstat(fd, &own); }) != 0) error = errno;
+    if (error == 0 && (!S_ISREG(own.st_mode) || !IsFileLookedAt(targetFd, target, &replaced)))
+        error = EBUSY;
+    if (error == 0) error = TakeOver(fd, own, targetFd, replaced);
+    if (targetFd >= 0) sys.close(targetFd);
     sys.close(fd);
     return error;
 }
@@ -96,7 +125,7 @@ int RenameReplacing(const std::string& from, const struct stat& source, const st
         *refusal = RefusalToReplace(to, target);
         if (*refusal != 0) return 0;
         if (S_ISREG(source.st_mode) && S_ISREG(target.st_mode)) {
-            if (int error = PassOwnershipOn(from, target)) return error;
+            if (int error = PassOwnershipOn(from, to, target)) return error;
         }
     } else if (errno != ENOENT) {
         return errno;

@@ -40,7 +40,8 @@
 // terminal's window and icon title, with its units drawn as cells are drawn, so that a title
 // never carries a control code. The terminal's own title is pushed onto its title stack before
 // the first title and popped again when the title becomes empty or the terminal is restored.
-// Terminals that do not know these sequences (TERM unset, dumb, linux, vt*) get no title.
+// Only the terminal families that know these sequences get a title (xterm and its kin, screen,
+// tmux, rxvt, ...: kTitleFamilies); the Linux console, vt*, ansi*, dumb or TERM unset get none.
 //
 // Every sequence this renderer sends:
 //   ESC [ r                 reset the scroll margins to the whole screen (first frame)
@@ -61,6 +62,7 @@
 
 #include "internal/cell_glyphs.h"
 #include "internal/frame_clock.h"
+#include "platform/posix/base/errors.h"
 #include "platform/posix/base/syscalls.h"
 #include "platform/posix/console/console_lock.h"
 
@@ -71,8 +73,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <string>
+#include <string_view>
 #include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace posix {
@@ -150,8 +156,10 @@ std::atomic<bool> rendererBusy{false};
 std::atomic<bool> restored{false};
 
 // What the way out of the process needs to give the terminal back when it cannot have the
-// console lock: set under the lock, read without it.
+// console lock: set under the lock, read without it. exitFd is a description of the terminal of
+// its own that never blocks (the terminal's fd itself where none can be opened).
 std::atomic<int> exitFd{-1};
+std::atomic<bool> exitFdOwned{false};
 std::atomic<int> exitRows{0};
 std::atomic<bool> exitTitlePushed{false};
 
@@ -169,9 +177,57 @@ void WriteAll(int fd, const char* bytes, size_t length) {
     }
 }
 
+// The way out of the process never waits long for a terminal that reads nothing (a frozen
+// window, a stalled remote session): its writes go through exitFd, which does not block, and
+// stop once the terminal has taken nothing for this long in all. What is left unsent is lost;
+// the terminal's input settings are given back all the same.
+constexpr int64_t kLeavingWriteWait = 250;
+// The monotonic time by which the way out's writes give up; 0 while the process is not ending.
+std::atomic<int64_t> leaveBy{0};
+
+// Writes on the way out: whatever the terminal takes before the deadline. Waiting on the terminal
+// is poll(2), which only reports readiness (see syscall_list.h).
+void WriteWhileLeaving(const char* bytes, size_t length) {
+    int fd = exitFd;
+    while (length > 0 && fd >= 0) {
+        ssize_t written = sys.write(fd, bytes, length);
+        if (written > 0) {
+            bytes += written;
+            length -= static_cast<size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        int64_t left = leaveBy - MonotonicMilliseconds();
+        if (written == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || left <= 0) return;
+        pollfd ready{fd, POLLOUT, 0};
+        poll(&ready, 1, static_cast<int>(std::min<int64_t>(left, 50)));
+    }
+}
+
 void FlushBatch() {
-    WriteAll(renderer.fd, renderer.batch, renderer.used);
+    if (leaveBy != 0) {
+        WriteWhileLeaving(renderer.batch, renderer.used);
+    } else {
+        WriteAll(renderer.fd, renderer.batch, renderer.used);
+    }
     renderer.used = 0;
+}
+
+// A second description of the terminal on `fd`, opened not to block, for the way out; -1 when
+// `fd` is no terminal or it cannot be opened. A description of its own, because the terminal's
+// fd shares its one with the shell, which must not find its terminal changed.
+int OpenExitDescriptor(int fd) {
+    char name[256];
+    if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+    return RetryInterrupted(
+        [&] { return sys.open(name, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0); });
+}
+
+void UseExitDescriptor(int fd) {
+    if (exitFdOwned.exchange(false)) sys.close(exitFd);
+    int own = OpenExitDescriptor(fd);
+    exitFd = own >= 0 ? own : fd;
+    exitFdOwned = own >= 0;
 }
 
 void Append(const char* bytes, size_t length) {
@@ -261,12 +317,34 @@ void ShowCursor(bool visible) {
 // Title
 // ---------------------------------------------------------------------------------------------
 
-// The Linux console and terminals of the VT100 family show the title sequences as text.
+// The terminal families that take the xterm title sequences (OSC 0 and the title stack), by
+// the name TERM starts with. Any other terminal (the Linux console, the VT100 family, ANSI
+// terminals, dumb, an unknown one, TERM unset) would show them as text, so it gets none.
+constexpr const char* kTitleFamilies[] = {
+    "xterm",   "screen", "tmux",   "rxvt",    "urxvt",      "alacritty", "foot",   "kitty",
+    "wezterm", "st",     "vte",    "gnome",   "konsole",    "putty",     "mintty", "iterm",
+    "iterm2",  "eterm",  "mlterm", "contour", "terminator", "termite",   "cygwin", "ms-terminal",
+};
+
+// Whether `name` is of the family: the family's name, in any case, alone or followed by a
+// variant ("xterm-256color", "screen.xterm-256color", "rxvt-unicode").
+bool OfFamily(std::string_view name, std::string_view family) {
+    if (name.size() < family.size()) return false;
+    for (size_t i = 0; i < family.size(); ++i) {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != family[i]) return false;
+    }
+    return name.size() == family.size() || name[family.size()] == '-' || name[family.size()] == '.';
+}
+
 bool TerminalShowsTitles() {
     const char* term = std::getenv("TERM");
-    if (term == nullptr || *term == '\0') return false;
-    return std::strcmp(term, "dumb") != 0 && std::strcmp(term, "linux") != 0 &&
-           std::strncmp(term, "vt", 2) != 0;
+    if (term == nullptr) return false;
+    for (const char* family : kTitleFamilies) {
+        if (OfFamily(term, family)) return true;
+    }
+    return false;
 }
 
 // The title's units, each as a cell would show it: no control code, no C1 in UTF-8 form.
@@ -587,7 +665,8 @@ ScreenBuffer* AttachTerminal(int fd, int rows, int columns, bool utf8) {
     TheConsole.title.clear();
     rendererBusy = false;
     restored = false;
-    exitFd = fd;
+    leaveBy = 0;
+    UseExitDescriptor(fd);
     exitTitlePushed = false;
     UseTerminalSize(rows, columns);
     TheConsole.present = true;
@@ -725,7 +804,7 @@ size_t AppendBytes(char* out, size_t length, const char* bytes) {
 
 // Colours reset, the cursor shown, the terminal's own title back, and the cursor placed at the
 // start of `row` (the shell goes on there); at or past the bottom row, one line scrolls up.
-void WriteTail(int fd, int rows, bool titlePushed, int row) {
+void WriteTail(int rows, bool titlePushed, int row) {
     char tail[64];
     size_t length = AppendBytes(tail, 0, "\x1b[0m\x1b[?25h");
     if (titlePushed) length = AppendBytes(tail, length, "\x1b[23;0t");
@@ -735,20 +814,22 @@ void WriteTail(int fd, int rows, bool titlePushed, int row) {
         length += FormatCursorMove(rows - 1, 0, tail + length);
         length = AppendBytes(tail, length, "\r\n");
     }
-    WriteAll(fd, tail, length);
+    WriteWhileLeaving(tail, length);
 }
 
 } // namespace
 
 // With the console lock: the final frame, and the shell goes on below what it shows. Without
-// it (another thread is inside a console call that does not end, or a fatal signal came in one)
-// no cell is drawn: the terminal gets its modes back and the shell goes on below the last row.
+// it (another thread is inside a console call that does not end: a write to a terminal that
+// reads nothing, or a fatal signal came in one) no cell is drawn: the terminal gets its modes
+// back and the shell goes on below the last row. Either way the writes wait for the terminal
+// only a short while (kLeavingWriteWait).
 void RestoreTerminalOutput(bool mayWait) {
     ConsoleLock lock(mayWait ? ConsoleWait::Bounded : ConsoleWait::Never);
+    if (leaveBy == 0) leaveBy = MonotonicMilliseconds() + kLeavingWriteWait;
     if (!lock.Held()) {
-        int fd = exitFd;
-        if (fd < 0 || restored.exchange(true)) return;
-        WriteTail(fd, exitRows, exitTitlePushed, exitRows);
+        if (exitFd < 0 || restored.exchange(true)) return;
+        WriteTail(exitRows, exitTitlePushed, exitRows);
         return;
     }
     if (renderer.fd < 0 || restored.exchange(true)) return;
@@ -759,7 +840,7 @@ void RestoreTerminalOutput(bool mayWait) {
         if (mayWait) SendTitle();
         FlushBatch();
     }
-    WriteTail(renderer.fd, renderer.rows, renderer.titlePushed, RowAfterOutput());
+    WriteTail(renderer.rows, renderer.titlePushed, RowAfterOutput());
 }
 
 } // namespace posix
