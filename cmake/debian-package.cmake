@@ -6,9 +6,10 @@ include(GNUInstallDirs)
 # The manual page, with the version filled in and compressed as Debian wants it (gzip -9n: no
 # name or time stamp inside, so the same page gives the same bytes).
 configure_file(${CMAKE_SOURCE_DIR}/docs/calltrim.1 ${CMAKE_BINARY_DIR}/docs/calltrim.1 @ONLY)
-# The changelog of a package that is its own upstream, and the licence in Debian's copyright
-# format.
+# The changelog of a package that is its own upstream, dated SOURCE_DATE_EPOCH (which
+# string(TIMESTAMP) reads), and the licence in Debian's copyright format.
 set(CALLTRIM_MAINTAINER "the calltrim authors <calltrim@example.org>")
+string(TIMESTAMP CALLTRIM_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${CMAKE_SOURCE_DIR}/docs/debian-changelog.in ${CMAKE_BINARY_DIR}/docs/changelog @ONLY)
 file(READ ${CMAKE_SOURCE_DIR}/LICENSE CALLTRIM_LICENSE_TEXT)
 string(REGEX REPLACE "\n\n" "\n.\n" CALLTRIM_LICENSE_TEXT "${CALLTRIM_LICENSE_TEXT}")
