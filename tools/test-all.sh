@@ -25,11 +25,22 @@ windows_build() {
     echo "=== $preset: configure, build, Wine prefix, test under Wine, package"
     cmake --preset "$preset"
     cmake --build --preset "$preset" -j 2
-    tools/wine-run --prefix "$PWD/build/$preset/wineprefix" --init
-    # Each test is a Wine process of its own; on a loaded machine Wine now and then fails to
-    # start one and it ends without a word. A failing test is run once more; one that fails
-    # again fails.
-    ctest --preset "$preset" --repeat until-pass:2
+    local prefix="$PWD/build/$preset/wineprefix"
+    tools/wine-run --prefix "$prefix" --init
+    if [ "$architecture" = x86 ] && ! runs_32_bit_windows_programs "$preset" "$prefix"; then
+        echo "=== $preset: NOT TESTED under Wine: this machine runs no 32-bit Windows program" \
+            "(Wine's 32-bit loader needs a kernel that runs 32-bit Linux programs)" >&2
+        if [ -n "${CALLTRIM_REQUIRE_X86_TESTS:-}" ]; then exit 1; fi
+        x86_tested=""
+        # The checks that need no Wine: its format, and system DLLs only.
+        cmake -DOBJDUMP=i686-w64-mingw32-objdump -DPROGRAM="build/$preset/calltrim.exe" \
+            -DFORMAT=pei-i386 -P tests/windows/check_imports.cmake
+    else
+        # Each test is a Wine process of its own; on a loaded machine Wine now and then fails
+        # to start one and it ends without a word. A failing test is run once more; one that
+        # fails again fails.
+        ctest --preset "$preset" --repeat until-pass:2
+    fi
     cmake --build --preset "$preset" --target package
     local package="build/$preset/calltrim-${version}-windows-$architecture.zip"
     local contents
@@ -51,6 +62,15 @@ windows_build() {
     (cd "$(dirname "$package")" && sha256sum --strict -c "$(basename "$package").sha256")
 }
 
+# Whether Wine runs the 32-bit test program of the build: it cannot where the kernel runs no
+# 32-bit Linux program (tools/wine-loader), and then the 32-bit program is built, checked and
+# packaged but not run (CALLTRIM_REQUIRE_X86_TESTS set: the run fails instead).
+runs_32_bit_windows_programs() {
+    tools/wine-run --prefix "$2" "build/$1/tests/calltrim_unit_tests.exe" --gtest_list_tests \
+        >/dev/null 2>&1
+}
+
+x86_tested=1
 windows_build mingw x64
 windows_build mingw-x86 x86
 windows_program="$PWD/build/mingw/calltrim.exe"
@@ -61,9 +81,13 @@ for preset in native asan tsan; do
     options=()
     if [ "$preset" = native ]; then
         # The whole-run tests run the Windows programs under Wine too, x64 and x86.
-        options=(-DCALLTRIM_WINDOWS_PROGRAM="$windows_program" -DCALLTRIM_WINEPREFIX="$wine_prefix"
-                 -DCALLTRIM_WINDOWS_X86_PROGRAM="$PWD/build/mingw-x86/calltrim.exe"
-                 -DCALLTRIM_X86_WINEPREFIX="$PWD/build/mingw-x86/wineprefix")
+        options=(-DCALLTRIM_WINDOWS_PROGRAM="$windows_program" -DCALLTRIM_WINEPREFIX="$wine_prefix")
+        if [ -n "$x86_tested" ]; then
+            options+=(-DCALLTRIM_WINDOWS_X86_PROGRAM="$PWD/build/mingw-x86/calltrim.exe"
+                      -DCALLTRIM_X86_WINEPREFIX="$PWD/build/mingw-x86/wineprefix")
+        else
+            options+=(-DCALLTRIM_WINDOWS_X86_PROGRAM= -DCALLTRIM_X86_WINEPREFIX=)
+        fi
     fi
     cmake --preset "$preset" "${options[@]}"
     cmake --build --preset "$preset" -j 2
