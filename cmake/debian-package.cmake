@@ -34,6 +34,9 @@ install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comme
 install(FILES ${CMAKE_BINARY_DIR}/docs/calltrim.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md ${CMAKE_BINARY_DIR}/docs/copyright ${CMAKE_BINARY_DIR}/docs/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What lintian reports of the program that is no fault of it, with the reason (docs/).
+install(FILES docs/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME calltrim)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME calltrim)

@@ -4,7 +4,7 @@
 # packages that the first build made: the same commit must give the same bytes wherever and
 # whenever it is built. The second build makes the program and its package alone, without tests.
 #
-#   tools/check-reproducible.sh PRESET...     (mingw, mingw-x86, native)
+#   tools/check-reproducible.sh PRESET...     (mingw, mingw-x86, native, program)
 #
 # Each PRESET's first build must have made its package (cmake --build --preset PRESET --target
 # package). For native the second build uses the preset program: the same program without the
@@ -21,7 +21,7 @@ packages_of() {
     case "$1" in
     mingw) echo "calltrim-$version-windows-x64.zip calltrim-$version-windows-x64.zip.sha256" ;;
     mingw-x86) echo "calltrim-$version-windows-x86.zip calltrim-$version-windows-x86.zip.sha256" ;;
-    native) echo "calltrim_${version}_$(dpkg --print-architecture).deb" ;;
+    native | program) echo "calltrim_${version}_$(dpkg --print-architecture).deb" ;;
     *) echo "unknown preset $1" >&2; exit 2 ;;
     esac
 }
