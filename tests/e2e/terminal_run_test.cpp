@@ -879,7 +879,9 @@ void WriteSparseLog(const fs::path& path,
         for (; start - at > HoleLine; at += HoleLine)
             ASSERT_NO_FATAL_FAILURE(put(at + HoleLine - 2, "\r\n"));
         ASSERT_NE(start - at, 1u) << "no room for a line end before " << start;
-        if (start > at) ASSERT_NO_FATAL_FAILURE(put(start - 2, "\r\n"));
+        if (start > at) {
+            ASSERT_NO_FATAL_FAILURE(put(start - 2, "\r\n"));
+        }
         ASSERT_NO_FATAL_FAILURE(put(start, line + "\r\n"));
         at = start + line.size() + 2;
     }
