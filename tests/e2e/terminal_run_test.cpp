@@ -905,8 +905,9 @@ TEST_P(WineTerminalRun, ALogOverFourGiBIsReadToItsEndAndReplacedByItsLines) {
 
     TypeCallSign(session, "k1abc", "k1abc");
     session.Type("y");
-    // Reading 4 GiB under Wine, two system calls per 128 bytes, takes about a minute.
-    EXPECT_EQ(session.WaitForExit(std::chrono::minutes(4)), 0) << session.Dump();
+    // Reading 4 GiB under Wine, two system calls per 128 bytes, takes minutes (3.5 on a busy
+    // 2-core machine).
+    EXPECT_EQ(session.WaitForExit(std::chrono::minutes(14)), 0) << session.Dump();
 
     EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(kept));
     EXPECT_EQ(ReadFile("ALL.TMP"), "(no file)");
