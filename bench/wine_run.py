@@ -72,7 +72,9 @@ def read_until(master, pid, wanted, limit=600.0):
 def one_run(args, environment):
     pid, master = pty.fork()
     if pid == 0:
-        os.execvpe("wine", ["wine", os.path.abspath(args.program)], environment)
+        loader = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools",
+                              "wine-loader")
+        os.execve(loader, [loader, os.path.abspath(args.program)], environment)
     fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 132, 0, 0))
     read_until(master, pid, b"Look For:")
     time.sleep(0.5)  # Wine's console takes the keyboard once it has drawn the prompt

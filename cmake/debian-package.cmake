@@ -6,9 +6,10 @@ include(GNUInstallDirs)
 # The manual page, with the version filled in and compressed as Debian wants it (gzip -9n: no
 # name or time stamp inside, so the same page gives the same bytes).
 configure_file(${CMAKE_SOURCE_DIR}/docs/calltrim.1 ${CMAKE_BINARY_DIR}/docs/calltrim.1 @ONLY)
-# The changelog of a package that is its own upstream, and the licence in Debian's copyright
-# format.
+# The changelog of a package that is its own upstream, dated SOURCE_DATE_EPOCH (which
+# string(TIMESTAMP) reads), and the licence in Debian's copyright format.
 set(CALLTRIM_MAINTAINER "the calltrim authors <calltrim@example.org>")
+string(TIMESTAMP CALLTRIM_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${CMAKE_SOURCE_DIR}/docs/debian-changelog.in ${CMAKE_BINARY_DIR}/docs/changelog @ONLY)
 file(READ ${CMAKE_SOURCE_DIR}/LICENSE CALLTRIM_LICENSE_TEXT)
 string(REGEX REPLACE "\n\n" "\n.\n" CALLTRIM_LICENSE_TEXT "${CALLTRIM_LICENSE_TEXT}")
@@ -33,6 +34,9 @@ install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comme
 install(FILES ${CMAKE_BINARY_DIR}/docs/calltrim.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md ${CMAKE_BINARY_DIR}/docs/copyright ${CMAKE_BINARY_DIR}/docs/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What lintian reports of the program that is no fault of it, with the reason (docs/).
+install(FILES docs/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME calltrim)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME calltrim)

@@ -1,6 +1,7 @@
 # The Windows package: a zip with calltrim.exe, a README for Windows users and the license
-# (cmake --build --preset mingw --target package), and beside it the zip's SHA-256 checksum
-# (calltrim-*-windows-x64.zip.sha256, in the form sha256sum -c reads).
+# (cmake --build --preset mingw --target package, or the preset mingw-x86 for 32-bit Windows),
+# and beside it the zip's SHA-256 checksum (calltrim-*-windows-x64.zip.sha256 or
+# calltrim-*-windows-x86.zip.sha256, in the form sha256sum -c reads).
 install(TARGETS calltrim RUNTIME DESTINATION .)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/README-windows.txt DESTINATION . RENAME README.txt)
 # With CR LF line ends, as the README, so that every Windows editor shows its lines.
@@ -12,7 +13,13 @@ set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME calltrim)
 set(CPACK_PACKAGE_VENDOR "the calltrim authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Trims the WSJT-X log ALL.TXT to the lines of one call sign")
-set(CPACK_PACKAGE_FILE_NAME calltrim-${PROJECT_VERSION}-windows-x64)
+set(CPACK_PACKAGE_FILE_NAME calltrim-${PROJECT_VERSION}-windows-${CALLTRIM_WINDOWS_ARCHITECTURE})
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)
+# The zip's entries fixed, so that the same commit gives the same zip (cmake/reproducible.cmake).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(CPACK_CALLTRIM_PYTHON ${Python3_EXECUTABLE})
+set(CPACK_CALLTRIM_FIXED_ZIP ${CMAKE_SOURCE_DIR}/cmake/fixed_zip.py)
+set(CPACK_CALLTRIM_SOURCE_DATE_EPOCH ${CALLTRIM_SOURCE_DATE_EPOCH})
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/windows-package-fixed.cmake)
 include(CPack)

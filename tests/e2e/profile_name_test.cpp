@@ -263,11 +263,6 @@ std::string TestNameOf(const testing::TestParamInfo<Target>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Program, NativeProfileRun, testing::Values(Target::Native), TestNameOf);
 // Registered by CTest for the prefix made for such a user only (see CMakeLists.txt).
-std::vector<Target> WineTargets() {
-    std::vector<Target> targets = BuiltTargets();
-    std::erase(targets, Target::Native);
-    return targets;
-}
 INSTANTIATE_TEST_SUITE_P(Program, WineProfileRun, testing::ValuesIn(WineTargets()), TestNameOf);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WineProfileRun);
 

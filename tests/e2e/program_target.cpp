@@ -40,6 +40,10 @@ std::string WindowsProgram() {
 std::string WinePrefix() {
     return Overridden("CALLTRIM_E2E_WINEPREFIX", BuildWinePrefix);
 }
+// The build's test tools for Windows, unless CTest runs them from another build (the 32-bit one).
+std::string WindowsToolFolder() {
+    return Overridden("CALLTRIM_E2E_WINDOWS_TOOLS", WindowsTools);
+}
 // The build's native program, unless the run is given another (the one unpacked from the
 // Debian package).
 std::string NativeProgram() {
@@ -101,6 +105,12 @@ std::vector<Target> BuiltTargets() {
     return {Target::Native, Target::Wine};
 }
 
+std::vector<Target> WineTargets() {
+    std::vector<Target> targets = BuiltTargets();
+    std::erase(targets, Target::Native);
+    return targets;
+}
+
 std::string TargetName(Target target) {
     return target == Target::Wine ? "wine" : "native";
 }
@@ -122,7 +132,7 @@ TargetRun RunOn(Target target, const fs::path& scratch) {
 ProgramRun ToolRunOn(Target target, const std::string& tool,
                      const std::vector<std::string>& arguments) {
     if (target == Target::Wine)
-        return WineProgramRun(WindowsTools + "/" + tool + ".exe", arguments);
+        return WineProgramRun(WindowsToolFolder() + "/" + tool + ".exe", arguments);
     ProgramRun run;
     run.Program = std::string(CALLTRIM_NATIVE_TOOLS) + "/" + tool;
     run.Arguments = arguments;

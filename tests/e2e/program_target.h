@@ -20,6 +20,8 @@ enum class Target { Native, Wine };
 // The targets this build can run: the native program always, the Windows program when the
 // build was configured with one.
 std::vector<Target> BuiltTargets();
+// The Windows program alone, when the build has one.
+std::vector<Target> WineTargets();
 
 // "native" or "wine", as used in test names.
 std::string TargetName(Target target);

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -957,7 +958,69 @@ TEST_P(NativeTerminalRun, WithoutAControllingTerminalTheKeysComeFromTheStandardH
     ExpectTerminalGivenBack(session);
 }
 
+// =============================================================================================
+// A log over 4 GiB
+// =============================================================================================
+
+// Runs of the Windows programs alone, where a 32-bit program must handle file offsets and sizes
+// past 32 bits as the 64-bit one does.
+class WineTerminalRun : public TerminalRun {};
+
+// Writes a sparse log of `lines` (each ended by CR LF) at the offsets given, the room between
+// them filled by lines of zero bytes (holes, each line 512 KiB at most: a log line may hold any
+// byte, and these stay below the length that the reading refuses).
+void WriteSparseLog(const fs::path& path,
+                    const std::vector<std::pair<uint64_t, std::string>>& lines) {
+    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(file, 0) << path;
+    constexpr uint64_t HoleLine = uint64_t{512} << 10;
+    auto put = [&](uint64_t at, const std::string& bytes) {
+        ASSERT_EQ(pwrite(file, bytes.data(), bytes.size(), static_cast<off_t>(at)),
+                  static_cast<ssize_t>(bytes.size()));
+    };
+    uint64_t at = 0;
+    for (const auto& [start, line] : lines) {
+        for (; start - at > HoleLine; at += HoleLine)
+            ASSERT_NO_FATAL_FAILURE(put(at + HoleLine - 2, "\r\n"));
+        ASSERT_NE(start - at, 1u) << "no room for a line end before " << start;
+        if (start > at) {
+            ASSERT_NO_FATAL_FAILURE(put(start - 2, "\r\n"));
+        }
+        ASSERT_NO_FATAL_FAILURE(put(start, line + "\r\n"));
+        at = start + line.size() + 2;
+    }
+    close(file);
+}
+
+// The call sign's lines lie at the start, across the 4 GiB mark (offset 2^32 falls inside the
+// line, and inside one 128-byte block of the reading) and past it up to the end: every one is
+// shown and copied, and after Y the log is the copy.
+TEST_P(WineTerminalRun, ALogOverFourGiBIsReadToItsEndAndReplacedByItsLines) {
+    constexpr uint64_t FourGiB = uint64_t{1} << 32;
+    const std::vector<std::string>& kept = EveningLinesForK1ABC;
+    WriteSparseLog(PathOf("ALL.TXT"), {{0, kept[0]},
+                                       {FourGiB - 20, kept[1]},
+                                       {FourGiB + (uint64_t{1} << 20), kept[2]},
+                                       {FourGiB + (uint64_t{3} << 20), kept[3]},
+                                       {FourGiB + (uint64_t{3} << 20) + 66, kept[4]}});
+    ASSERT_GT(fs::file_size(PathOf("ALL.TXT")), FourGiB + (uint64_t{3} << 20));
+    PtySession session;
+    ASSERT_TRUE(session.Start(Run())) << session.Error();
+
+    TypeCallSign(session, "k1abc", "k1abc");
+    session.Type("y");
+    // Reading 4 GiB under Wine, two system calls per 128 bytes, takes minutes (3.5 on a busy
+    // 2-core machine).
+    EXPECT_EQ(session.WaitForExit(std::chrono::minutes(14)), 0) << session.Dump();
+
+    EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(kept));
+    EXPECT_EQ(ReadFile("ALL.TMP"), "(no file)");
+    ExpectRows(session.Rows(), ScreenOf("k1abc", kept, false));
+}
+
 INSTANTIATE_TEST_SUITE_P(Program, TerminalRun, testing::ValuesIn(BuiltTargets()), TestNameOf);
 INSTANTIATE_TEST_SUITE_P(Program, NativeTerminalRun, testing::Values(Target::Native), TestNameOf);
+INSTANTIATE_TEST_SUITE_P(Program, WineTerminalRun, testing::ValuesIn(WineTargets()), TestNameOf);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WineTerminalRun);
 
 } // namespace

@@ -84,6 +84,8 @@ TEST(ProgramResources, TheManifestAsksForUtf8AndTheRightsOfTheUser) {
         "<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>", // Windows 8.1
         "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>", // Windows 10 and 11
         "version=\"" CALLTRIM_VERSION ".0\"",
+        // The processor the program was built for: Windows refuses a manifest naming another.
+        "processorArchitecture=\"" CALLTRIM_MANIFEST_ARCHITECTURE "\"",
     };
     for (const char* part : expected)
         EXPECT_NE(manifest.find(part), std::string::npos) << part << "\n" << manifest;
