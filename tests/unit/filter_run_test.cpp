@@ -288,3 +288,20 @@ TEST_F(InProcessRun, AnLfLogIsTrimmedLineByLine) {
     });
     EXPECT_EQ(ScreenRows(), expected);
 }
+
+// A folder name that leaves no room for the file names is named as such, not as a missing log,
+// and no copy is claimed.
+TEST_F(InProcessRun, AFolderNameTooLongForTheFileNamesIsNamedAsSuch) {
+    PrepareRun("short");
+    Text localAppData = Name(std::string(250, 'x'));
+    ASSERT_TRUE(SetEnvironmentVariableW(Wide("LOCALAPPDATA").c_str(), Wide(localAppData).c_str()));
+    Type("k1abc\ryx");
+
+    FilterRun();
+
+    EXPECT_TRUE(EndsWith({"ALL.TXT was not replaced: the folder's name is too long", Asterisks,
+                          "The folder's name is too long for ALL.TXT: " + LogFolder,
+                          CopyNotWrittenRow + LogFolder + "ALL.TMP", "Press Any Key"}))
+        << ScreenText();
+    EXPECT_EQ(KeyPressesLeft(), 0);
+}
