@@ -1,5 +1,5 @@
-// CallFileApi: the one way the Files subsystem makes a Windows file-system call (the directory
-// search and the environment lookup excepted). Under the process-wide OS-call lock, system
+// CallFileApi: the one way the Files subsystem makes a Windows file-system call (the environment
+// lookup excepted). Under the process-wide OS-call lock, system
 // error boxes are suppressed for the call, the last-error code is cleared before it and read
 // after it; a non-zero code is failure and becomes an error number, 0 means success. The call's
 // own result is handed back unchanged either way.

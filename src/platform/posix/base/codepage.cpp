@@ -6,6 +6,7 @@
 // replacement characters and best-fit substitution follow what Windows does.
 #include "codepage.h"
 
+#include "errors.h"
 #include "platform/posix/win32_api.h"
 
 #include <algorithm>
@@ -75,33 +76,6 @@ UINT ResolveCodePage(UINT codePage) {
 // UTF-8
 // ---------------------------------------------------------------------------------------------
 
-// Decodes one character at `bytes`. Returns the bytes taken; *valid is false for an invalid
-// sequence, which stands for one replacement character, as Windows counts them: a byte that
-// starts no sequence (80..C1, F5..FF) alone; a sequence that runs past the end of the text with
-// all the rest of the text; otherwise the lead byte with the continuation bytes read before the
-// sequence went wrong (a byte that is no continuation byte is left for the next character).
-size_t DecodeUtf8(const unsigned char* bytes, size_t length, char32_t* character, bool* valid) {
-    unsigned char lead = bytes[0];
-    *valid = false;
-    if (lead < 0x80) {
-        *character = lead;
-        *valid = true;
-        return 1;
-    }
-    size_t needed = Utf8SequenceLength(lead);
-    if (needed == 0) return 1;
-    char32_t value = lead & (0xFFu >> (needed + 1));
-    if (needed > length) return length;
-    for (size_t i = 1; i < needed; ++i) {
-        bool fits = i == 1 ? Utf8SecondByteFits(lead, bytes[1]) : (bytes[i] & 0xC0) == 0x80;
-        if (!fits) return (i == 1 && (bytes[1] & 0xC0) == 0x80) ? 2 : i;
-        value = (value << 6) | (bytes[i] & 0x3Fu);
-    }
-    *character = value;
-    *valid = true;
-    return needed;
-}
-
 void AppendUtf16(std::u16string* out, char32_t character) {
     char16_t units[2];
     out->append(units, EncodeUtf16(character, units));
@@ -121,7 +95,7 @@ bool Utf8ToUtf16Into(std::string_view text, bool strict, std::u16string* out) {
         if (at == text.size()) break;
         char32_t character = kReplacement;
         bool valid = false;
-        at += DecodeUtf8(bytes + at, text.size() - at, &character, &valid);
+        at += DecodeUtf8(bytes + at, text.size() - at, Utf8Pieces::AsWindows, &character, &valid);
         if (!valid && strict) return false;
         AppendUtf16(out, valid ? character : kReplacement);
     }
@@ -131,13 +105,6 @@ bool Utf8ToUtf16Into(std::string_view text, bool strict, std::u16string* out) {
 void AppendUtf8(std::string* out, char32_t character) {
     char bytes[4];
     out->append(bytes, EncodeUtf8(character, bytes));
-}
-
-bool IsHighSurrogate(char16_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 // The lone low surrogates that carry a byte of a system byte string (SystemBytesToUtf16).
@@ -276,19 +243,14 @@ void Utf16ToCp1252Into(std::u16string_view text, bool bestFit, char defaultChar,
 // Argument checks and the copy-out rules shared by both directions
 // ---------------------------------------------------------------------------------------------
 
-int Fail(DWORD code) {
-    SetLastError(code);
-    return 0;
-}
-
 // Windows: an output size of 0 asks for the length; too small a buffer is an error.
 template <class Unit> int CopyOut(const std::basic_string<Unit>& result, Unit* out, int capacity) {
-    if (result.size() > static_cast<size_t>(INT32_MAX)) return Fail(ERROR_INVALID_PARAMETER);
+    if (result.size() > static_cast<size_t>(INT32_MAX)) return FailWith(ERROR_INVALID_PARAMETER);
     int length = static_cast<int>(result.size());
     if (capacity == 0) return length;
     if (length > capacity) {
         std::copy_n(result.data(), capacity, out);
-        return Fail(ERROR_INSUFFICIENT_BUFFER);
+        return FailWith(ERROR_INSUFFICIENT_BUFFER);
     }
     std::copy_n(result.data(), length, out);
     return length;
@@ -302,11 +264,11 @@ bool IsAscii(std::string_view text) {
 // CopyOut for text that both code pages turn unit for byte into the same values: no string
 // is built on the way.
 int CopyOutAscii(std::string_view text, char16_t* out, int capacity) {
-    if (text.size() > static_cast<size_t>(INT32_MAX)) return Fail(ERROR_INVALID_PARAMETER);
+    if (text.size() > static_cast<size_t>(INT32_MAX)) return FailWith(ERROR_INVALID_PARAMETER);
     int length = static_cast<int>(text.size());
     if (capacity == 0) return length;
     std::copy_n(text.data(), std::min(length, capacity), out);
-    return length > capacity ? Fail(ERROR_INSUFFICIENT_BUFFER) : length;
+    return length > capacity ? FailWith(ERROR_INSUFFICIENT_BUFFER) : length;
 }
 
 bool MultiByteFlagsValid(UINT codePage, DWORD flags) {
@@ -325,13 +287,44 @@ bool WideFlagsValid(UINT codePage, DWORD flags) {
 
 } // namespace
 
+size_t DecodeUtf8(const unsigned char* bytes, size_t length, Utf8Pieces pieces, char32_t* character,
+                  bool* valid, bool* incomplete) {
+    unsigned char lead = bytes[0];
+    *valid = false;
+    if (incomplete != nullptr) *incomplete = false;
+    *character = lead;
+    if (lead < 0x80) {
+        *valid = true;
+        return 1;
+    }
+    size_t needed = Utf8SequenceLength(lead);
+    if (needed == 0) return 1;
+    if (pieces == Utf8Pieces::AsWindows && needed > length) return length;
+    char32_t value = lead & (0xFFu >> (needed + 1));
+    for (size_t i = 1; i < needed; ++i) {
+        if (i >= length) {
+            if (incomplete != nullptr) *incomplete = true;
+            return i;
+        }
+        bool fits = i == 1 ? Utf8SecondByteFits(lead, bytes[1]) : (bytes[i] & 0xC0) == 0x80;
+        bool takesSecond = pieces == Utf8Pieces::AsWindows && i == 1 && (bytes[1] & 0xC0) == 0x80;
+        if (!fits) return takesSecond ? 2 : i;
+        value = (value << 6) | (bytes[i] & 0x3Fu);
+    }
+    *character = value;
+    *valid = true;
+    return needed;
+}
+
 std::u16string SystemBytesToUtf16(std::string_view bytes) {
     std::u16string out;
     auto data = reinterpret_cast<const unsigned char*>(bytes.data());
     for (size_t at = 0; at < bytes.size();) {
         char32_t character = data[at];
         bool valid = data[at] < 0x80;
-        size_t taken = valid ? 1 : DecodeUtf8(data + at, bytes.size() - at, &character, &valid);
+        size_t taken = valid ? 1
+                             : DecodeUtf8(data + at, bytes.size() - at, Utf8Pieces::AsWindows,
+                                          &character, &valid);
         if (valid) {
             AppendUtf16(&out, character);
             at += taken;
@@ -374,10 +367,10 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
     using namespace posix;
     if (lpMultiByteStr == nullptr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
         (cchWideChar > 0 && lpWideCharStr == nullptr))
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER);
     UINT codePage = ResolveCodePage(CodePage);
-    if (codePage == 0) return Fail(ERROR_INVALID_PARAMETER);
-    if (!MultiByteFlagsValid(codePage, dwFlags)) return Fail(ERROR_INVALID_FLAGS);
+    if (codePage == 0) return FailWith(ERROR_INVALID_PARAMETER);
+    if (!MultiByteFlagsValid(codePage, dwFlags)) return FailWith(ERROR_INVALID_FLAGS);
     size_t length = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : size_t(cbMultiByte);
     std::string_view text(lpMultiByteStr, length);
     if (IsAscii(text)) return CopyOutAscii(text, lpWideCharStr, cchWideChar);
@@ -385,7 +378,7 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
     result.reserve(length); // never more units than bytes, in either code page
     if (codePage == CP_UTF8) {
         if (!Utf8ToUtf16Into(text, (dwFlags & MB_ERR_INVALID_CHARS) != 0, &result))
-            return Fail(ERROR_NO_UNICODE_TRANSLATION);
+            return FailWith(ERROR_NO_UNICODE_TRANSLATION);
     } else {
         for (char byte : text)
             result.push_back(Cp1252ToUnit(static_cast<unsigned char>(byte)));
@@ -399,10 +392,10 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
     using namespace posix;
     if (lpWideCharStr == nullptr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
         (cbMultiByte > 0 && lpMultiByteStr == nullptr))
-        return Fail(ERROR_INVALID_PARAMETER);
+        return FailWith(ERROR_INVALID_PARAMETER);
     UINT codePage = ResolveCodePage(CodePage);
-    if (codePage == 0) return Fail(ERROR_INVALID_PARAMETER);
-    if (!WideFlagsValid(codePage, dwFlags)) return Fail(ERROR_INVALID_FLAGS);
+    if (codePage == 0) return FailWith(ERROR_INVALID_PARAMETER);
+    if (!WideFlagsValid(codePage, dwFlags)) return FailWith(ERROR_INVALID_FLAGS);
     size_t length = cchWideChar;
     if (cchWideChar == -1) length = std::char_traits<char16_t>::length(lpWideCharStr) + 1;
     std::u16string_view text(lpWideCharStr, length);
@@ -412,7 +405,7 @@ int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharS
         // becomes U+FFFD, and that counts as a default character used.
         bool replaced = false;
         if (!Utf16ToUtf8Into(text, (dwFlags & WC_ERR_INVALID_CHARS) != 0, &result, &replaced))
-            return Fail(ERROR_NO_UNICODE_TRANSLATION);
+            return FailWith(ERROR_NO_UNICODE_TRANSLATION);
         if (lpUsedDefaultChar != nullptr) *lpUsedDefaultChar = replaced ? TRUE : FALSE;
     } else {
         bool usedDefault = false;

@@ -1,7 +1,7 @@
-// The one UTF-8 and UTF-16 codec of the stand-in: the characters' encodings, which the file
-// names, the directory entries, the terminal's output and its keys share, and the conversions of
-// whole texts with the same replacement rules as MultiByteToWideChar/WideCharToMultiByte in
-// CP_UTF8: a lone surrogate becomes U+FFFD, and so does each maximal invalid UTF-8 subpart.
+// The one UTF-8 and UTF-16 codec of the stand-in: the characters' encodings and the one UTF-8
+// decoder, which the file names, the terminal's output and its keys share, and the conversions
+// of whole texts with the same replacement rules as MultiByteToWideChar/WideCharToMultiByte in
+// CP_UTF8: a lone surrogate becomes U+FFFD, and so does each invalid UTF-8 piece.
 #pragma once
 
 #include <cstddef>
@@ -65,6 +65,28 @@ inline size_t EncodeUtf16(char32_t c, char16_t* out) {
     out[1] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
     return 2;
 }
+
+// The halves of a surrogate pair, which together encode one character beyond U+FFFF.
+constexpr bool IsHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+constexpr bool IsLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// How an invalid UTF-8 sequence is cut into pieces, each of which stands for one U+FFFD: as
+// MultiByteToWideChar counts them (a byte that starts no sequence alone; a sequence that runs
+// past the end of the text with all the rest of it; otherwise the lead byte with the
+// continuation bytes read before the sequence went wrong, a continuation byte that does not fit
+// the lead included), or by maximal subparts, as the Unicode standard recommends and terminals
+// do (a sequence stops before the first byte that cannot continue it).
+enum class Utf8Pieces { AsWindows, MaximalSubparts };
+
+// Decodes the character that starts at bytes (length > 0). Returns the bytes taken, with
+// *valid false for an invalid piece. By maximal subparts, *incomplete (where given) tells a
+// valid start of a sequence that the text ends in: more bytes may still complete it.
+size_t DecodeUtf8(const unsigned char* bytes, size_t length, Utf8Pieces pieces, char32_t* character,
+                  bool* valid, bool* incomplete = nullptr);
 
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);

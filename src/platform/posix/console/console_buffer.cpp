@@ -12,6 +12,7 @@
 #include "console_buffer.h"
 #include "console_display.h"
 #include "console_lock.h"
+#include "platform/posix/base/errors.h"
 
 #include <algorithm>
 #include <climits>
@@ -67,11 +68,6 @@ bool Contains(const Rect& r, int x, int y) {
 
 Rect WholeBuffer(const ScreenBuffer& buffer) {
     return {0, 0, buffer.width - 1, buffer.height - 1};
-}
-
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
 }
 
 } // namespace
@@ -342,7 +338,7 @@ BOOL WINAPI SetConsoleScreenBufferSize(HANDLE hConsoleOutput, COORD dwSize) {
     if (dwSize.X < buffer->window.Right - buffer->window.Left + 1 ||
         dwSize.Y < buffer->window.Bottom - buffer->window.Top + 1 || dwSize.X == SHRT_MAX ||
         dwSize.Y == SHRT_MAX) {
-        return posix::Fail(ERROR_INVALID_PARAMETER);
+        return posix::FailWith(ERROR_INVALID_PARAMETER);
     }
     posix::ResizeScreenBuffer(*buffer, dwSize.X, dwSize.Y);
     return TRUE;
@@ -353,7 +349,7 @@ BOOL WINAPI SetConsoleWindowInfo(HANDLE hConsoleOutput, BOOL bAbsolute,
     posix::ConsoleLock lock;
     ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);
     if (buffer == nullptr) return FALSE;
-    if (lpConsoleWindow == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER);
+    if (lpConsoleWindow == nullptr) return posix::FailWith(ERROR_INVALID_PARAMETER);
     posix::Rect window = posix::FromSmallRect(*lpConsoleWindow);
     if (!bAbsolute) {
         window.left += buffer->window.Left;
@@ -365,7 +361,7 @@ BOOL WINAPI SetConsoleWindowInfo(HANDLE hConsoleOutput, BOOL bAbsolute,
                   window.right < buffer->width && window.bottom < buffer->height;
     bool fits = window.right - window.left < posix::TheConsole.windowColumns &&
                 window.bottom - window.top < posix::TheConsole.windowRows;
-    if (!inside || !fits) return posix::Fail(ERROR_INVALID_PARAMETER);
+    if (!inside || !fits) return posix::FailWith(ERROR_INVALID_PARAMETER);
     buffer->window = posix::ToSmallRect(window);
     return TRUE;
 }
@@ -375,7 +371,7 @@ BOOL WINAPI GetConsoleScreenBufferInfo(HANDLE hConsoleOutput,
     posix::ConsoleLock lock;
     ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);
     if (buffer == nullptr) return FALSE;
-    if (lpConsoleScreenBufferInfo == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER);
+    if (lpConsoleScreenBufferInfo == nullptr) return posix::FailWith(ERROR_INVALID_PARAMETER);
     CONSOLE_SCREEN_BUFFER_INFO& info = *lpConsoleScreenBufferInfo;
     info.dwSize = {buffer->width, buffer->height};
     info.dwCursorPosition = buffer->cursor;
@@ -400,7 +396,7 @@ BOOL WINAPI WriteConsoleOutputW(HANDLE hConsoleOutput, const CHAR_INFO* lpBuffer
     COORD source;
     if (lpBuffer == nullptr || lpWriteRegion == nullptr ||
         !posix::ClipTransfer(*buffer, dwBufferSize, dwBufferCoord, lpWriteRegion, &used, &source)) {
-        return posix::Fail(ERROR_INVALID_PARAMETER);
+        return posix::FailWith(ERROR_INVALID_PARAMETER);
     }
     for (int y = used.top; y <= used.bottom; ++y) {
         for (int x = used.left; x <= used.right; ++x) {
@@ -422,7 +418,7 @@ BOOL WINAPI ReadConsoleOutputW(HANDLE hConsoleOutput, PCHAR_INFO lpBuffer, COORD
     COORD target;
     if (lpBuffer == nullptr || lpReadRegion == nullptr ||
         !posix::ClipTransfer(*buffer, dwBufferSize, dwBufferCoord, lpReadRegion, &used, &target)) {
-        return posix::Fail(ERROR_INVALID_PARAMETER);
+        return posix::FailWith(ERROR_INVALID_PARAMETER);
     }
     for (int y = used.top; y <= used.bottom; ++y) {
         for (int x = used.left; x <= used.right; ++x) {
@@ -446,7 +442,7 @@ BOOL WINAPI ScrollConsoleScreenBufferW(HANDLE hConsoleOutput, const SMALL_RECT* 
     ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);
     if (buffer == nullptr) return FALSE;
     if (lpScrollRectangle == nullptr || lpFill == nullptr) {
-        return posix::Fail(ERROR_INVALID_PARAMETER);
+        return posix::FailWith(ERROR_INVALID_PARAMETER);
     }
     using posix::Rect;
     Rect whole = posix::WholeBuffer(*buffer);
@@ -496,7 +492,7 @@ BOOL WINAPI FillConsoleOutputCharacterA(HANDLE hConsoleOutput, CHAR cCharacter, 
     posix::ConsoleLock lock;
     ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);
     if (buffer == nullptr) return FALSE;
-    if (lpNumberOfCharsWritten == nullptr) return posix::Fail(ERROR_INVALID_ACCESS);
+    if (lpNumberOfCharsWritten == nullptr) return posix::FailWith(ERROR_INVALID_ACCESS);
     WCHAR unit = 0;
     if (MultiByteToWideChar(CP_ACP, 0, &cCharacter, 1, &unit, 1) != 1) unit = u'\uFFFD';
     *lpNumberOfCharsWritten =
@@ -509,7 +505,7 @@ BOOL WINAPI FillConsoleOutputAttribute(HANDLE hConsoleOutput, WORD wAttribute, D
     posix::ConsoleLock lock;
     ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);
     if (buffer == nullptr) return FALSE;
-    if (lpNumberOfAttrsWritten == nullptr) return posix::Fail(ERROR_INVALID_ACCESS);
+    if (lpNumberOfAttrsWritten == nullptr) return posix::FailWith(ERROR_INVALID_ACCESS);
     *lpNumberOfAttrsWritten = posix::FillCells(
         *buffer, nLength, dwWriteCoord, [wAttribute](Cell& cell) { cell.attribute = wAttribute; });
     return TRUE;
@@ -524,7 +520,7 @@ BOOL WINAPI SetConsoleCursorPosition(HANDLE hConsoleOutput, COORD dwCursorPositi
     ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);
     if (buffer == nullptr) return FALSE;
     if (!posix::Contains(posix::WholeBuffer(*buffer), dwCursorPosition.X, dwCursorPosition.Y)) {
-        return posix::Fail(ERROR_INVALID_PARAMETER);
+        return posix::FailWith(ERROR_INVALID_PARAMETER);
     }
     buffer->cursor = dwCursorPosition;
     posix::ScrollWindowToCursor(*buffer);
@@ -535,7 +531,7 @@ BOOL WINAPI GetConsoleCursorInfo(HANDLE hConsoleOutput, PCONSOLE_CURSOR_INFO lpC
     posix::ConsoleLock lock;
     ScreenBuffer* buffer = ScreenBufferOf(hConsoleOutput);
     if (buffer == nullptr) return FALSE;
-    if (lpConsoleCursorInfo == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER);
+    if (lpConsoleCursorInfo == nullptr) return posix::FailWith(ERROR_INVALID_PARAMETER);
     *lpConsoleCursorInfo = buffer->cursorInfo;
     return TRUE;
 }
@@ -547,7 +543,7 @@ BOOL WINAPI SetConsoleCursorInfo(HANDLE hConsoleOutput,
     if (buffer == nullptr) return FALSE;
     if (lpConsoleCursorInfo == nullptr || lpConsoleCursorInfo->dwSize < 1 ||
         lpConsoleCursorInfo->dwSize > 100) {
-        return posix::Fail(ERROR_INVALID_PARAMETER);
+        return posix::FailWith(ERROR_INVALID_PARAMETER);
     }
     buffer->cursorInfo = {lpConsoleCursorInfo->dwSize,
                           lpConsoleCursorInfo->bVisible ? TRUE : FALSE};
@@ -569,7 +565,7 @@ BOOL WINAPI SetConsoleTextAttribute(HANDLE hConsoleOutput, WORD wAttributes) {
 BOOL posix::CloseScreenBufferHandle(HANDLE handle) {
     posix::ConsoleLock lock;
     auto* record = HandleAs<ScreenBufferHandle>(handle, HandleKind::ScreenBuffer);
-    if (record == nullptr) return Fail(ERROR_INVALID_HANDLE);
+    if (record == nullptr) return FailWith(ERROR_INVALID_HANDLE);
     UnregisterHandle(handle);
     ScreenBuffer* buffer = record->buffer;
     delete record;

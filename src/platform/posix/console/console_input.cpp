@@ -23,6 +23,7 @@
 #include "console_lock.h"
 #include "console_buffer.h"
 #include "console_display.h"
+#include "platform/posix/base/errors.h"
 #include "platform/posix/base/handles.h"
 #include "internal/key_decoder.h"
 #include "platform/posix/process/process.h"
@@ -288,11 +289,6 @@ DWORD TakeRecords(InputBuffer& input, PINPUT_RECORD records, DWORD length, bool 
     return count;
 }
 
-BOOL Fail(DWORD code) {
-    SetLastError(code);
-    return FALSE;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -328,7 +324,7 @@ BOOL CloseConsoleInputHandle(HANDLE handle) {
 
 BOOL GetInputMode(HANDLE handle, DWORD* mode) {
     if (InputOf(handle) == nullptr) return FALSE;
-    if (mode == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+    if (mode == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
     InputBuffer& input = Input();
     std::lock_guard<std::mutex> guard(input.lock);
     *mode = input.mode;
@@ -342,7 +338,7 @@ BOOL SetInputMode(HANDLE handle, DWORD mode) {
     std::lock_guard<std::mutex> guard(input.lock);
     if (!ApplyMode(mode)) {
         (void)ApplyMode(input.mode); // back to the mode in force
-        return Fail(ERROR_GEN_FAILURE);
+        return FailWith(ERROR_GEN_FAILURE);
     }
     input.mode = mode;
     return TRUE;
@@ -377,7 +373,7 @@ BOOL WINAPI PeekConsoleInputW(HANDLE hConsoleInput, PINPUT_RECORD lpBuffer, DWOR
                               LPDWORD lpNumberOfEventsRead) {
     if (InputOf(hConsoleInput) == nullptr) return FALSE;
     if (lpNumberOfEventsRead == nullptr || (lpBuffer == nullptr && nLength > 0)) {
-        return posix::Fail(ERROR_INVALID_PARAMETER);
+        return posix::FailWith(ERROR_INVALID_PARAMETER);
     }
     posix::PumpTerminal();
     InputBuffer& input = Input();
@@ -391,7 +387,7 @@ BOOL WINAPI ReadConsoleInputW(HANDLE hConsoleInput, PINPUT_RECORD lpBuffer, DWOR
                               LPDWORD lpNumberOfEventsRead) {
     if (InputOf(hConsoleInput) == nullptr) return FALSE;
     if (lpNumberOfEventsRead == nullptr || (lpBuffer == nullptr && nLength > 0)) {
-        return posix::Fail(ERROR_INVALID_PARAMETER);
+        return posix::FailWith(ERROR_INVALID_PARAMETER);
     }
     InputBuffer& input = Input();
     for (;;) {
@@ -411,7 +407,7 @@ BOOL WINAPI WriteConsoleInputW(HANDLE hConsoleInput, const INPUT_RECORD* lpBuffe
                                LPDWORD lpNumberOfEventsWritten) {
     if (InputOf(hConsoleInput) == nullptr) return FALSE;
     if (lpNumberOfEventsWritten == nullptr || (lpBuffer == nullptr && nLength > 0)) {
-        return posix::Fail(ERROR_INVALID_PARAMETER);
+        return posix::FailWith(ERROR_INVALID_PARAMETER);
     }
     InputBuffer& input = Input();
     {
@@ -425,7 +421,7 @@ BOOL WINAPI WriteConsoleInputW(HANDLE hConsoleInput, const INPUT_RECORD* lpBuffe
 
 BOOL WINAPI GetNumberOfConsoleInputEvents(HANDLE hConsoleInput, LPDWORD lpcNumberOfEvents) {
     if (InputOf(hConsoleInput) == nullptr) return FALSE;
-    if (lpcNumberOfEvents == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER);
+    if (lpcNumberOfEvents == nullptr) return posix::FailWith(ERROR_INVALID_PARAMETER);
     posix::PumpTerminal();
     InputBuffer& input = Input();
     std::lock_guard<std::mutex> guard(input.lock);

@@ -207,26 +207,12 @@ void AppendCharacter(DecodedKey* out, char32_t cp) {
 // One UTF-8 character, or U+FFFD for a maximal invalid subpart.
 DecodeStatus DecodeUtf8(const unsigned char* b, size_t n, bool paused, DecodedKey* out,
                         size_t* used) {
-    size_t length = Utf8SequenceLength(b[0]);
-    if (length == 0) {
-        AppendCharacter(out, kReplacementCharacter);
-        return Took(used, 1);
-    }
-    char32_t cp = b[0] & (0xFFu >> (length + 1));
-    for (size_t k = 1; k < length; k++) {
-        if (k >= n) {
-            if (!paused) return DecodeStatus::NeedMoreBytes;
-            AppendCharacter(out, kReplacementCharacter);
-            return Took(used, k);
-        }
-        bool fits = k == 1 ? Utf8SecondByteFits(b[0], b[1]) : (b[k] & 0xC0) == 0x80;
-        if (!fits) {
-            AppendCharacter(out, kReplacementCharacter);
-            return Took(used, k);
-        }
-        cp = (cp << 6) | (b[k] & 0x3F);
-    }
-    AppendCharacter(out, cp);
+    char32_t cp = 0;
+    bool valid = false;
+    bool incomplete = false;
+    size_t length = DecodeUtf8(b, n, Utf8Pieces::MaximalSubparts, &cp, &valid, &incomplete);
+    if (incomplete && !paused) return DecodeStatus::NeedMoreBytes;
+    AppendCharacter(out, valid ? cp : kReplacementCharacter);
     return Took(used, length);
 }
 

@@ -1,7 +1,7 @@
 // Win32 file names to POSIX paths: UTF-16 to UTF-8, '\' to '/'. Nothing else is changed:
 // no drive letters, no folding of case (names are case-sensitive, as the file system is), no
 // trimming of trailing dots or spaces. A lone surrogate that carries a byte of a name read from
-// the system (an environment value, a directory entry) is that byte again; any other lone
+// the system (an environment value) is that byte again; any other lone
 // surrogate names no file (ERROR_INVALID_NAME), rather than the one whose name holds U+FFFD.
 #include "internal/file_names.h"
 

@@ -7,6 +7,7 @@
 // the console input buffer for descriptor 0. Any other descriptor becomes a file handle.
 #include "std_handles.h"
 
+#include "platform/posix/base/errors.h"
 #include "platform/posix/base/handles.h"
 #include "platform/posix/base/syscalls.h"
 #include "platform/posix/console/console_buffer.h"
@@ -111,11 +112,6 @@ constexpr DWORD kOutputModes = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTP
                                ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN |
                                ENABLE_LVB_GRID_WORLDWIDE;
 
-BOOL Fail(DWORD error) {
-    SetLastError(error);
-    return FALSE;
-}
-
 } // namespace
 
 HANDLE OpenConsoleDevice(const char* device, DWORD access) {
@@ -141,7 +137,7 @@ HANDLE OpenConsoleDevice(const char* device, DWORD access) {
 
 BOOL WINAPI AllocConsole(void) {
     posix::ConsoleLock lock;
-    if (posix::ConsoleAllocated()) return posix::Fail(ERROR_ACCESS_DENIED);
+    if (posix::ConsoleAllocated()) return posix::FailWith(ERROR_ACCESS_DENIED);
     posix::EnsureStandardHandles();
     posix::MakeConsoleWithoutTerminal();
     posix::standard.slots[0] = posix::OpenConsoleInput(GENERIC_READ | GENERIC_WRITE);
@@ -164,7 +160,7 @@ HANDLE WINAPI GetStdHandle(DWORD nStdHandle) {
 BOOL WINAPI SetStdHandle(DWORD nStdHandle, HANDLE hHandle) {
     posix::ConsoleLock lock;
     int slot = posix::SlotOf(nStdHandle);
-    if (slot < 0) return posix::Fail(ERROR_INVALID_HANDLE);
+    if (slot < 0) return posix::FailWith(ERROR_INVALID_HANDLE);
     posix::EnsureStandardHandles();
     posix::standard.slots[slot] = hHandle;
     return TRUE;
@@ -173,11 +169,11 @@ BOOL WINAPI SetStdHandle(DWORD nStdHandle, HANDLE hHandle) {
 BOOL WINAPI GetConsoleMode(HANDLE hConsoleHandle, LPDWORD lpMode) {
     posix::ConsoleLock lock;
     posix::HandleKind kind;
-    if (!posix::HandleKindOf(hConsoleHandle, &kind)) return posix::Fail(ERROR_INVALID_HANDLE);
+    if (!posix::HandleKindOf(hConsoleHandle, &kind)) return posix::FailWith(ERROR_INVALID_HANDLE);
     if (kind == posix::HandleKind::ConsoleInput) return posix::GetInputMode(hConsoleHandle, lpMode);
-    if (kind != posix::HandleKind::ScreenBuffer) return posix::Fail(ERROR_INVALID_HANDLE);
+    if (kind != posix::HandleKind::ScreenBuffer) return posix::FailWith(ERROR_INVALID_HANDLE);
     posix::ScreenBuffer* buffer = posix::ScreenBufferOf(hConsoleHandle);
-    if (lpMode == nullptr) return posix::Fail(ERROR_INVALID_PARAMETER);
+    if (lpMode == nullptr) return posix::FailWith(ERROR_INVALID_PARAMETER);
     *lpMode = buffer->mode;
     return TRUE;
 }
@@ -185,10 +181,10 @@ BOOL WINAPI GetConsoleMode(HANDLE hConsoleHandle, LPDWORD lpMode) {
 BOOL WINAPI SetConsoleMode(HANDLE hConsoleHandle, DWORD dwMode) {
     posix::ConsoleLock lock;
     posix::HandleKind kind;
-    if (!posix::HandleKindOf(hConsoleHandle, &kind)) return posix::Fail(ERROR_INVALID_HANDLE);
+    if (!posix::HandleKindOf(hConsoleHandle, &kind)) return posix::FailWith(ERROR_INVALID_HANDLE);
     if (kind == posix::HandleKind::ConsoleInput) return posix::SetInputMode(hConsoleHandle, dwMode);
-    if (kind != posix::HandleKind::ScreenBuffer) return posix::Fail(ERROR_INVALID_HANDLE);
-    if ((dwMode & ~posix::kOutputModes) != 0) return posix::Fail(ERROR_INVALID_PARAMETER);
+    if (kind != posix::HandleKind::ScreenBuffer) return posix::FailWith(ERROR_INVALID_HANDLE);
+    if ((dwMode & ~posix::kOutputModes) != 0) return posix::FailWith(ERROR_INVALID_PARAMETER);
     posix::ScreenBufferOf(hConsoleHandle)->mode = dwMode;
     return TRUE;
 }

@@ -25,11 +25,9 @@ bool ShouldFail(Call call) {
     return true;
 }
 
-// What a failed call returns: nullptr for the directory calls, 0 for isatty, -1 otherwise.
+// What a failed call returns: 0 for isatty, -1 otherwise.
 template <Call kCall, class Result> Result FailedResult() {
-    if constexpr (std::is_pointer_v<Result>)
-        return nullptr;
-    else if constexpr (kCall == Isatty)
+    if constexpr (kCall == Isatty)
         return 0;
     else
         return -1;

@@ -2,6 +2,7 @@
 // visible in one column (cell_glyphs.cpp).
 #pragma once
 
+#include "platform/posix/base/codepage.h"
 #include "platform/posix/win32_api.h"
 
 #include <cstddef>
@@ -25,12 +26,6 @@ size_t EncodeSurrogatePair(WCHAR high, WCHAR low, char* out);
 
 inline bool IsControlUnit(WCHAR unit) {
     return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F);
-}
-inline bool IsHighSurrogate(WCHAR unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-inline bool IsLowSurrogate(WCHAR unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
 } // namespace posix
