@@ -6,6 +6,7 @@
 // file, not even those of the folder that the best-fit name ("Lukasz") would be.
 #include "program_target.h"
 #include "pty_session.h"
+#include "whole_run.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,20 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string CallSignPrompt = "Enter the Call Sign to Look For: ";
-const std::string ReplaceQuestion = "Do you want to replace the ALL.TXT file (Y or N)?";
-const std::string CopyMessage = "A new copy of the ALL.TXT file can be found here: ";
-const std::string NoCopyMessage = "No copy of the ALL.TXT file could be written here: ";
-const std::string Asterisks(66, '*');
-
-const std::string Log = "241203_184515    14.074 Tx FT8      0  0.0 1500 K1ABC W2XYZ FN31\r\n"
-                        "241203_184530    14.074 Rx FT8    -15  0.3 1810 CQ DL1QRS JO62\r\n"
-                        "241203_184600    14.074 Rx FT8    -09  0.1 1234 W2XYZ K1ABC RR73\r\n";
-const std::vector<std::string> LinesForK1ABC = {
-    "241203_184515    14.074 Tx FT8      0  0.0 1500 K1ABC W2XYZ FN31",
-    "241203_184600    14.074 Rx FT8    -09  0.1 1234 W2XYZ K1ABC RR73",
-};
-const std::string CopyForK1ABC = LinesForK1ABC[0] + "\r\n" + LinesForK1ABC[1] + "\r\n";
+const std::string Log = WithCrLf(EveningLog);
+const std::string CopyForK1ABC = WithCrLf(EveningLinesForK1ABC);
 
 std::string Bytes(const fs::path& path) {
     if (!fs::exists(path)) return "(no file)";
@@ -94,18 +83,12 @@ bool IsAscii(const std::string& text) {
     return true;
 }
 
-class ProfileRun : public testing::TestWithParam<Target> {
+class ProfileRun : public WholeRun {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/calltrim-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        scratch_ = pattern;
-        ASSERT_EQ(MissingForTarget(GetParam()), "");
-    }
     void TearDown() override {
         std::error_code ignored;
         if (!cleanUp_.empty()) fs::remove_all(cleanUp_, ignored);
-        fs::remove_all(scratch_, ignored);
+        WholeRun::TearDown();
     }
 
     // Waits for the prompt and types the call sign, Enter and the answer.
@@ -128,7 +111,6 @@ class ProfileRun : public testing::TestWithParam<Target> {
         return rows;
     }
 
-    fs::path scratch_;
     fs::path cleanUp_; // a WSJT-X folder in a Wine prefix
 };
 
@@ -217,7 +199,7 @@ TEST_P(WineProfileRun, TheOperatorsOwnLogIsFoundCopiedAndOnYReplaced) {
     ASSERT_TRUE(session.Start(target_.Run)) << session.Error();
     Answer(session, "y");
     EXPECT_EQ(session.WaitForExit(), 0) << session.Dump();
-    EXPECT_EQ(session.Rows(), Screen(LinesForK1ABC, {}));
+    EXPECT_EQ(session.Rows(), Screen(EveningLinesForK1ABC, {}));
     EXPECT_EQ(Bytes(cleanUp_ / "ALL.TXT"), CopyForK1ABC);
     EXPECT_EQ(Bytes(cleanUp_ / "ALL.TMP"), "(no file)");
 }
@@ -229,7 +211,8 @@ TEST_P(WineProfileRun, TheKeepMessageNamesTheCopyInAFolderThatExists) {
     ASSERT_TRUE(session.Start(target_.Run)) << session.Error();
     Answer(session, "n");
     ASSERT_TRUE(session.WaitForText("Press Any Key")) << session.Dump();
-    const std::string messageRow = session.Row(2 + static_cast<int>(LinesForK1ABC.size()) + 1);
+    const std::string messageRow =
+        session.Row(2 + static_cast<int>(EveningLinesForK1ABC.size()) + 1);
     ASSERT_EQ(messageRow.rfind(CopyMessage, 0), 0u) << session.Dump();
     const std::string shown = messageRow.substr(CopyMessage.size());
     RecordProperty("shown", shown);

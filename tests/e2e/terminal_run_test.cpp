@@ -2,6 +2,7 @@
 // is read back cell by cell, and the log folder is checked byte for byte afterwards.
 #include "program_target.h"
 #include "pty_session.h"
+#include "whole_run.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,35 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string CallSignPrompt = "Enter the Call Sign to Look For: ";
-const std::string ReplaceQuestion = "Do you want to replace the ALL.TXT file (Y or N)?";
-const std::string CopyMessage = "A new copy of the ALL.TXT file can be found here: ";
-const std::string NoCopyMessage = "No copy of the ALL.TXT file could be written here: ";
-const std::string Asterisks(66, '*');
-
-// A short evening on 20 m FT8, from the log of W2XYZ, who worked K1ABC.
-const std::vector<std::string> EveningLog = {
-    "241203_184500    14.074 Rx FT8    -12  0.2 1234 CQ K1ABC FN42",
-    "241203_184515    14.074 Tx FT8      0  0.0 1500 K1ABC W2XYZ FN31",
-    "241203_184530    14.074 Rx FT8    -08  0.1 1234 W2XYZ K1ABC -08",
-    "241203_184530    14.074 Rx FT8    -15  0.3 1810 CQ DL1QRS JO62",
-    "241203_184545    14.074 Tx FT8      0  0.0 1500 K1ABC W2XYZ R-10",
-    "241203_184600    14.074 Rx FT8    -09  0.1 1234 W2XYZ K1ABC RR73",
-    "241203_184615    14.074 Rx FT8    -11  0.2 1611 CQ DX K1ABC FN42",
-    "241203_184630    14.074 Rx FT8    -07  0.2 1234 k1abc w2xyz 73",
-};
-// The lines of EveningLog for K1ABC: its own CQ call and the lower-case line are left out.
-const std::vector<std::string> EveningLinesForK1ABC = {
-    EveningLog[1], EveningLog[2], EveningLog[4], EveningLog[5], EveningLog[6],
-};
-
-std::string WithCrLf(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
-    return text;
-}
 
 // As WSJT-X writes its log on Linux and macOS.
 std::string WithLf(const std::vector<std::string>& lines) {
@@ -92,14 +64,10 @@ std::vector<std::string> WithoutEmptyEnds(std::vector<std::string> rows) {
 // The fixture: a fresh WSJT-X folder in the program's LOCALAPPDATA
 // =============================================================================================
 
-class TerminalRun : public testing::TestWithParam<Target> {
+class TerminalRun : public WholeRun {
   protected:
     void SetUp() override {
-        // Under /tmp rather than TMPDIR: the native program's path is shown on one screen row.
-        char pattern[] = "/tmp/calltrim-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        scratch_ = pattern;
-        ASSERT_EQ(MissingForTarget(GetParam()), "");
+        ASSERT_NO_FATAL_FAILURE(WholeRun::SetUp());
         target_ = RunOn(GetParam(), scratch_);
         // Under Wine the folder is the prefix's own and outlives the test: one that an
         // interrupted run left behind goes first.
@@ -111,7 +79,7 @@ class TerminalRun : public testing::TestWithParam<Target> {
     void TearDown() override {
         std::error_code ignored;
         if (!target_.LocalAppData.empty()) fs::remove_all(LogFolder(), ignored);
-        if (!scratch_.empty()) fs::remove_all(scratch_, ignored);
+        WholeRun::TearDown();
     }
 
     bool OnWine() const { return GetParam() == Target::Wine; }
@@ -193,7 +161,6 @@ class TerminalRun : public testing::TestWithParam<Target> {
         EXPECT_TRUE(session.CursorVisible());
     }
 
-    fs::path scratch_;
     TargetRun target_;
 };
 

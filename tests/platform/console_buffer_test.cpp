@@ -13,6 +13,9 @@ namespace {
 
 using console_test::BufferInfo;
 using console_test::MakeOffScreenBuffer;
+using console_test::ReadRow;
+using console_test::RowText;
+using console_test::Screen;
 
 std::vector<CHAR_INFO> Cells(const std::string& text, WORD attribute) {
     std::vector<CHAR_INFO> cells(text.size());
@@ -33,29 +36,6 @@ void Paint(HANDLE buffer, const std::vector<std::string>& rows, WORD attribute =
         ASSERT_TRUE(
             WriteConsoleOutputW(buffer, cells.data(), COORD{width, 1}, COORD{0, 0}, &region));
     }
-}
-
-std::vector<CHAR_INFO> ReadRow(HANDLE buffer, SHORT row) {
-    SHORT width = BufferInfo(buffer).dwSize.X;
-    std::vector<CHAR_INFO> cells(static_cast<size_t>(width));
-    SMALL_RECT region = {0, row, static_cast<SHORT>(width - 1), row};
-    EXPECT_TRUE(ReadConsoleOutputW(buffer, cells.data(), COORD{width, 1}, COORD{0, 0}, &region));
-    return cells;
-}
-
-std::string RowText(HANDLE buffer, SHORT row) {
-    std::string text;
-    for (const CHAR_INFO& cell : ReadRow(buffer, row)) {
-        text += static_cast<char>(cell.Char.UnicodeChar < 0x80 ? cell.Char.UnicodeChar : '?');
-    }
-    return text;
-}
-
-std::vector<std::string> Screen(HANDLE buffer) {
-    std::vector<std::string> rows;
-    for (SHORT y = 0; y < BufferInfo(buffer).dwSize.Y; ++y)
-        rows.push_back(RowText(buffer, y));
-    return rows;
 }
 
 bool SameRect(const SMALL_RECT& a, const SMALL_RECT& b) {

@@ -6,6 +6,7 @@
 #include "console/keyboard_input.h"
 #include "filter/filter_run.h"
 
+#include "support/console_test_support.h"
 #include "support/temp_folder.h"
 #include "support/us_keyboard.h"
 
@@ -135,12 +136,16 @@ class InProcessRun : public TempFolderTest {
 
     // The rows that these lines take on the screen, each line followed by a line end: a line
     // wider than the buffer wraps, and one that fills its last row exactly leaves an empty row.
+    // Blanks at a row's end are taken off, as ScreenRows takes them off.
     std::vector<std::string> AsRows(const std::vector<std::string>& lines) {
         size_t width = static_cast<size_t>(BufferSize().X);
         std::vector<std::string> rows;
         for (const std::string& line : lines) {
-            for (size_t at = 0; at < line.size(); at += width)
-                rows.push_back(line.substr(at, width));
+            for (size_t at = 0; at < line.size(); at += width) {
+                std::string row = line.substr(at, width);
+                row.erase(row.find_last_not_of(' ') + 1);
+                rows.push_back(row);
+            }
             if (line.empty() || line.size() % width == 0) rows.push_back("");
         }
         while (!rows.empty() && rows.back().empty())
@@ -193,20 +198,9 @@ class InProcessRun : public TempFolderTest {
 
     // The screen's rows, blanks at the end taken off, up to the last row that holds anything.
     std::vector<std::string> ScreenRows() {
-        COORD size = BufferSize();
-        std::vector<CHAR_INFO> cells(static_cast<size_t>(size.X));
-        std::vector<std::string> rows;
-        for (SHORT y = 0; y < size.Y; ++y) {
-            SMALL_RECT region{0, y, static_cast<SHORT>(size.X - 1), y};
-            ReadConsoleOutputW(Screen, cells.data(), COORD{size.X, 1}, COORD{0, 0}, &region);
-            std::string row;
-            for (const CHAR_INFO& cell : cells) {
-                WCHAR unit = cell.Char.UnicodeChar;
-                row += unit < 128 ? static_cast<char>(unit) : '?';
-            }
+        std::vector<std::string> rows = console_test::Screen(Screen);
+        for (std::string& row : rows)
             row.erase(row.find_last_not_of(' ') + 1);
-            rows.push_back(row);
-        }
         while (!rows.empty() && rows.back().empty())
             rows.pop_back();
         return rows;

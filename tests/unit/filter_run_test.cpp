@@ -185,8 +185,14 @@ TEST_F(InProcessRun, TheAnswerNNamesAMissingLogAndOnlyACopyThatIsThere) {
         ending.push_back((c.CopyWritten ? CopyWrittenRow : CopyNotWrittenRow) + logFolder +
                          "ALL.TMP");
         ending.push_back("Press Any Key");
-        EXPECT_TRUE(EndsWith(ending)) << ScreenText();
-        EXPECT_EQ(ScreenRows().size(), 2 + (c.LogThere ? 2 : 0) + ending.size());
+        std::vector<std::string> screen = {"Enter the Call Sign to Look For: k1abc",
+                                           "Do you want to replace the ALL.TXT file (Y or N)?"};
+        if (c.LogThere) {
+            screen.push_back("231027_101500  14.074 Rx FT8 -10 0.1 1234 K1ABC W1XYZ FN42");
+            screen.push_back("231027_101545  14.074 Tx FT8   0 0.0 1234 W1XYZ K1ABC R-10");
+        }
+        screen.insert(screen.end(), ending.begin(), ending.end());
+        EXPECT_EQ(ScreenRows(), AsRows(screen));
     }
 }
 
