@@ -53,6 +53,9 @@ def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default="build/bench",
                         help="build folder with calltrim and calltrim_make_log")
+    parser.add_argument("--before", metavar="BUILD",
+                        help="also time the calltrim of this build folder (an earlier version), "
+                             "interleaved with the others")
     parser.add_argument("--work", default="/tmp/calltrim-bench",
                         help="folder for the log and the outputs")
     parser.add_argument("--size", default="1G", help="log size (bytes, or with K, M, G)")
@@ -199,10 +202,12 @@ def grep_pipeline(args, log):
 
 def ripgrep_pipeline(args, log):
     """The same lines as the grep pipeline, from ripgrep: fixed strings, no colour, no line
-    numbers, and no file name, as for grep given a single file."""
+    numbers, and no file name, as for grep given a single file. Read rather than mapped: on a
+    log in the page cache, mapping it costs ripgrep more than reading it (0.9-1.2 s against
+    0.3 s for 1 GiB here), and the faster of its two ways is the one to measure against."""
     call = shlex.quote(args.target)
     marker = shlex.quote("CQ " + args.target)
-    options = "--no-config --color never --no-line-number --no-filename --no-heading"
+    options = "--no-config --no-mmap --color never --no-line-number --no-filename --no-heading"
     return f"rg {options} -F {call} {shlex.quote(log)} | rg {options} -vF {marker}"
 
 
@@ -264,11 +269,15 @@ def main():
     pipeline = grep_pipeline(args, log)
     ripgrep = ripgrep_pipeline(args, log) if shutil.which("rg") else None
     ripgrep_output = os.path.join(folder, "ripgrep-output") if ripgrep else None
+    before = os.path.abspath(os.path.join(args.before, "calltrim")) if args.before else None
     quiet = [
         ("calltrim", lambda: run_calltrim(args, calltrim, folder, shown=False)),
         ("grep -F CALL | grep -vF 'CQ CALL'",
          lambda: run_shell(args, f"{pipeline} > {shlex.quote(expected)}", shown=False)),
     ]
+    if before:
+        quiet.append(("calltrim (before)",
+                      lambda: run_calltrim(args, before, folder, shown=False)))
     if ripgrep:
         quiet.append(("rg -F CALL | rg -vF 'CQ CALL'",
                       lambda: run_shell(args, f"{ripgrep} > {shlex.quote(ripgrep_output)}",
@@ -280,6 +289,8 @@ def main():
     results = measure(args, quiet)
     report("Screen output off (stdout and stderr on /dev/null)", results,
            "grep -F CALL | grep -vF 'CQ CALL'")
+    if before:  # the copy checked is this build's, whichever program ran last
+        run_calltrim(args, calltrim, folder, shown=False)
     same = outputs_agree(folder, expected, ripgrep_output)
 
     if args.terminal:
@@ -287,12 +298,17 @@ def main():
             ("calltrim", lambda: run_calltrim(args, calltrim, folder, shown=True)),
             ("grep -F CALL | grep -vF 'CQ CALL'", lambda: run_shell(args, pipeline, shown=True)),
         ]
+        if before:
+            shown.append(("calltrim (before)",
+                          lambda: run_calltrim(args, before, folder, shown=True)))
         if ripgrep:
             shown.append(("rg -F CALL | rg -vF 'CQ CALL'",
                           lambda: run_shell(args, ripgrep, shown=True)))
         results = measure(args, shown)
         report(f"Printing into a {args.columns}x{args.rows} pseudo-terminal drained at full "
                f"speed", results, "grep -F CALL | grep -vF 'CQ CALL'")
+        if before:
+            run_calltrim(args, calltrim, folder, shown=False)
         same = outputs_agree(folder, expected) and same
     return 0 if same else 1
 

@@ -46,5 +46,5 @@ size_t FindText(const Text& text, const Text& pattern) {
 }
 
 size_t FindTextInBytes(std::string_view bytes, const Text& pattern) {
-    return text_search::FindTextWith(bytes, pattern, UseWideMasks);
+    return text_search::FindInStretchWith(bytes, pattern, UseWideMasks);
 }

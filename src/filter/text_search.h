@@ -59,18 +59,25 @@ inline size_t MatchAmong(std::string_view text, const Text& pattern, size_t at, 
     return 0;
 }
 
-// The search from the start `at` on, at one of the passes after the first that found a pair. Its
-// passes are narrow ones, whichever kind found that pair: few lines get this far.
-[[gnu::noinline]] inline size_t SearchOn(std::string_view text, const Text& pattern, size_t at) {
+// The search from the start `at` on, with pair masks of the kind Pairs: pass after pass, the
+// whole pattern compared where a pass finds the pair, up to the pass that ends at the last start.
+template <class Pairs>
+[[gnu::always_inline]] inline size_t SearchFrom(const Pairs& pairs, std::string_view text,
+                                                const Text& pattern, size_t at) {
     size_t distance = pattern.size() - 1;
-    NarrowPairs pairs(static_cast<uint8_t>(pattern.front()), static_cast<uint8_t>(pattern.back()));
-    // Up to the pass that ends at the last start.
     for (; at < text.size() - distance; at += PairMaskStarts) {
         uint32_t mask = PassToPairs(pairs, text, distance, at);
         if (mask == 0) return 0;
         if (size_t found = MatchAmong(text, pattern, at, mask)) return found;
     }
     return 0;
+}
+
+// The search from the start `at` on, at one of the passes after the first that found a pair. Its
+// passes are narrow ones, whichever kind found that pair: few lines get this far.
+[[gnu::noinline]] inline size_t SearchOn(std::string_view text, const Text& pattern, size_t at) {
+    NarrowPairs pairs(static_cast<uint8_t>(pattern.front()), static_cast<uint8_t>(pattern.back()));
+    return SearchFrom(pairs, text, pattern, at);
 }
 
 // The first match in the pass at `at`, whose pair mask is given, or else in the passes after it.
@@ -103,6 +110,32 @@ WIDE_MASK_CODE inline size_t ScanWithWideMasks(std::string_view text, const Text
     if (pattern.size() > text.size()) return 0;
     if (text.size() - pattern.size() + 1 < PairMaskStarts) return FindInShortText(text, pattern);
     return wideMasks ? ScanWithWideMasks(text, pattern) : Scan<NarrowPairs>(text, pattern);
+}
+
+// --- Many lines at once
+// ---------------------------------------------------------------------------
+//
+// A stretch of many lines (the reader's buffer) holds the pattern's first and last bytes at the
+// right distance here and there without the pattern: its search keeps to one kind of pass from
+// its first start to its last, rather than going over to the narrow passes after the first pair.
+
+// The search of a long stretch with the 32-byte masks; may run only where WideMasksRun() says so.
+WIDE_MASK_CODE inline size_t SearchStretchWithWideMasks(std::string_view bytes,
+                                                        const Text& pattern) {
+    WidePairs pairs(static_cast<uint8_t>(pattern.front()), static_cast<uint8_t>(pattern.back()));
+    return SearchFrom(pairs, bytes, pattern, 0);
+}
+
+// FindText's answer for a stretch of bytes, by these passes where it has 32 starts or more.
+[[gnu::always_inline]] inline size_t FindInStretchWith(std::string_view bytes, const Text& pattern,
+                                                       bool wideMasks) {
+    if (bytes.empty()) return 0;
+    if (pattern.empty()) return 1;
+    if (pattern.size() > bytes.size()) return 0;
+    if (bytes.size() - pattern.size() + 1 < PairMaskStarts) return FindInShortText(bytes, pattern);
+    if (wideMasks) return SearchStretchWithWideMasks(bytes, pattern);
+    NarrowPairs pairs(static_cast<uint8_t>(pattern.front()), static_cast<uint8_t>(pattern.back()));
+    return SearchFrom(pairs, bytes, pattern, 0);
 }
 
 } // namespace text_search
