@@ -64,6 +64,7 @@ inline uint32_t PortableEqualMask(const uint8_t* bytes, uint8_t value) {
 inline bool HoldsByte(const uint8_t* bytes, size_t count, MaskByte value) {
 #if defined(__SSE2__)
     __m128i found = _mm_setzero_si128();
+#pragma GCC unroll 8
     for (size_t at = 0; at < count; at += MaskWidth) {
         __m128i stretch = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
         found = _mm_or_si128(found, _mm_cmpeq_epi8(stretch, value.Spread));
