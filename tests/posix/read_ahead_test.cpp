@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -61,7 +62,8 @@ class ReadAhead : public TempFolderTest {
 // read: the next window, then the one after it) before the program writes into it through the
 // same handle; reading there gives the new bytes.
 TEST_F(ReadAhead, BytesWrittenAfterAWindowAheadWasReadAreReadBack) {
-    for (int ahead : {1, 2}) {
+    for (size_t ahead : {1u, 2u}) {
+        if (ahead > posix::kReadAheadDepth) continue;
         SCOPED_TRACE(std::to_string(ahead) + " window(s) ahead");
         HANDLE handle = Open(GENERIC_READ | GENERIC_WRITE);
         ASSERT_NE(handle, INVALID_HANDLE_VALUE);
@@ -71,7 +73,11 @@ TEST_F(ReadAhead, BytesWrittenAfterAWindowAheadWasReadAreReadBack) {
         char block[128];
         DWORD count = 0;
         ASSERT_TRUE(ReadFile(handle, block, sizeof block, &count, nullptr));
-        while (preadsDone < 1 + ahead) // this window, then those ahead in the background
+        // This window, then those ahead in the background, up to the read that finds the end
+        // of the file's three windows: after that the background thread calls nothing more,
+        // and the table may be put back.
+        int quiet = 1 + static_cast<int>(std::min<size_t>(posix::kReadAheadDepth, 3));
+        while (preadsDone < quiet)
             std::this_thread::yield();
         posix::sys.pread = realPread;
         auto there = static_cast<LONG>(ahead * posix::kReadAheadSize);
