@@ -1,6 +1,7 @@
 // Microbenchmarks of the operations that run once per log line or per 128-byte block: the
 // substring search of the selection rule, the framing of lines from a file (in the page cache),
-// and the printing of a selected line into an off-screen console buffer.
+// the copy loop with and without the lines passed over, and the printing of a selected line into an
+// off-screen console buffer.
 //
 //   build/bench/bench/calltrim_microbench [--benchmark_filter=...]
 #include "console/console_output.h"
@@ -66,18 +67,24 @@ BENCHMARK_CAPTURE(SelectLine, own_cq, LineWithCq);
 // --- framing lines with ReadTextLine -------------------------------------------------------------
 
 // A file of typical log lines (CR LF), written once; reading it again finds it in the page cache.
+// Every `every`-th line mentions the call sign (in turn kept and a CQ call), the others do not;
+// every = 1 makes a third of each kind.
 struct CachedLog {
     std::string Path;
     size_t Bytes = 0;
-    CachedLog() {
+    explicit CachedLog(size_t every = 1) {
         char name[] = "/tmp/calltrim-microbench-XXXXXX";
         int fd = mkstemp(name);
         if (fd < 0) std::abort();
         Path = name;
         std::string block;
         const Text lines[] = {LineWithout, LineWith, LineWithCq};
-        for (size_t i = 0; block.size() < (8u << 20); i++)
-            block += lines[i % 3] + "\r\n";
+        for (size_t i = 0; block.size() < (8u << 20); i++) {
+            if (every == 1)
+                block += lines[i % 3] + "\r\n";
+            else
+                block += (i % every != 0 ? LineWithout : lines[1 + i / every % 2]) + "\r\n";
+        }
         Bytes = block.size();
         if (write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size()))
             std::abort();
@@ -119,6 +126,33 @@ void FrameAndSelect(benchmark::State& state) {
                  [](const Text& line) { return size_t(IsLineSelected(line, CallSign, CqMarker)); });
 }
 BENCHMARK(FrameAndSelect)->Unit(benchmark::kMillisecond);
+
+// The copy loop without its output on a log where one line in 300 mentions the call sign (about
+// as in a real log): every line framed and handed to the rule, or the lines before each place
+// where the call sign stands passed over a buffer at a time.
+void CopyLoopOnARealShare(benchmark::State& state, bool passing) {
+    static CachedLog log(300);
+    ErrorState errors;
+    AttachErrorState(&errors);
+    Text line;
+    LineSieve sieve = SelectedLinesHold(CallSign);
+    for (auto _ : state) {
+        OpenTextInput(1, log.Path);
+        size_t kept = 0;
+        while (!AtEndOfFile(1)) {
+            if (passing && PassOverLinesWithout(1, sieve)) continue;
+            ReadTextLine(1, line);
+            kept += IsLineSelected(line, CallSign, CqMarker);
+        }
+        CloseFile(1);
+        benchmark::DoNotOptimize(kept);
+    }
+    AttachErrorState(nullptr);
+    if (errors.FailureCount != 0) state.SkipWithError("the file could not be read");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.Bytes));
+}
+BENCHMARK_CAPTURE(CopyLoopOnARealShare, every_line, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CopyLoopOnARealShare, passing_over, true)->Unit(benchmark::kMillisecond);
 
 // --- PrintText into an off-screen buffer ---------------------------------------------------------
 

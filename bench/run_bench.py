@@ -6,16 +6,18 @@ times over, on that same file in the page cache:
 
   quiet     screen output off: calltrim with its keys typed ahead into a pseudo-terminal and
             standard output and error on /dev/null; the grep pipeline
-            `grep -F CALL log | grep -vF 'CQ CALL' > file`; and `cat log > /dev/null`.
+            `grep -F CALL log | grep -vF 'CQ CALL' > file`; the same with ripgrep,
+            `rg -F CALL log | rg -vF 'CQ CALL' > file` (when `rg` is installed; Debian package
+            `ripgrep`); and `cat log > /dev/null`.
   terminal  every program prints into a pseudo-terminal that this script drains as fast as it
             can: calltrim showing its selected lines, and the grep pipeline printing the same
-            lines. (Only with --terminal.)
+            lines, and so does the ripgrep pipeline. (Only with --terminal.)
 
 Each program runs under GNU time (/usr/bin/time, Debian package `time`) for its peak resident
 set size and CPU time. The script prints the median wall time of each program and its ratio to
 the grep pipeline, the median CPU time (user + system; the pipeline's two greps added up, so a
 busy machine disturbs this figure less than the wall time) and its ratio, and the peak RSS; it checks that calltrim's ALL.TMP equals the grep pipeline's output
-byte for byte. Exit code 1 when the outputs differ or a run fails.
+byte for byte, and so the ripgrep pipeline's. Exit code 1 when the outputs differ or a run fails.
 
 Example:
   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -30,6 +32,7 @@ import filecmp
 import fcntl
 import os
 import shlex
+import shutil
 import statistics
 import struct
 import subprocess
@@ -50,6 +53,9 @@ def parse_arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default="build/bench",
                         help="build folder with calltrim and calltrim_make_log")
+    parser.add_argument("--before", metavar="BUILD",
+                        help="also time the calltrim of this build folder (an earlier version), "
+                             "interleaved with the others")
     parser.add_argument("--work", default="/tmp/calltrim-bench",
                         help="folder for the log and the outputs")
     parser.add_argument("--size", default="1G", help="log size (bytes, or with K, M, G)")
@@ -194,6 +200,17 @@ def grep_pipeline(args, log):
     return f"grep -F {call} {shlex.quote(log)} | grep -vF {marker}"
 
 
+def ripgrep_pipeline(args, log):
+    """The same lines as the grep pipeline, from ripgrep: fixed strings, no colour, no line
+    numbers, and no file name, as for grep given a single file. Read rather than mapped: on a
+    log in the page cache, mapping it costs ripgrep more than reading it (0.9-1.2 s against
+    0.3 s for 1 GiB here), and the faster of its two ways is the one to measure against."""
+    call = shlex.quote(args.target)
+    marker = shlex.quote("CQ " + args.target)
+    options = "--no-config --no-mmap --color never --no-line-number --no-filename --no-heading"
+    return f"rg {options} -F {call} {shlex.quote(log)} | rg {options} -vF {marker}"
+
+
 def measure(args, programs):
     """Runs each program args.runs times, interleaved, the order rotating from round to round.
     Returns {name: [(seconds, exit code, rss, bytes shown, cpu seconds), ...]}."""
@@ -226,12 +243,16 @@ def report(title, results, baseline):
               f"{shown:.1f} |")
 
 
-def outputs_agree(folder, expected):
+def outputs_agree(folder, expected, ripgrep_output=None):
     copy = os.path.join(folder, "WSJT-X", "ALL.TMP")
     same = filecmp.cmp(copy, expected, shallow=False)
     lines = sum(1 for _ in open(expected, "rb"))
     print(f"\nALL.TMP {'equals' if same else 'DIFFERS FROM'} the grep pipeline's output "
           f"({os.path.getsize(expected)} bytes, {lines} lines)")
+    if ripgrep_output is not None:
+        agree = filecmp.cmp(ripgrep_output, expected, shallow=False)
+        print(f"the ripgrep pipeline's output {'equals' if agree else 'DIFFERS FROM'} it")
+        same = same and agree
     return same
 
 
@@ -246,26 +267,48 @@ def main():
     print(f"log {log}: {size / (1 << 20):.0f} MiB, {args.runs} runs each, medians")
 
     pipeline = grep_pipeline(args, log)
+    ripgrep = ripgrep_pipeline(args, log) if shutil.which("rg") else None
+    ripgrep_output = os.path.join(folder, "ripgrep-output") if ripgrep else None
+    before = os.path.abspath(os.path.join(args.before, "calltrim")) if args.before else None
     quiet = [
         ("calltrim", lambda: run_calltrim(args, calltrim, folder, shown=False)),
         ("grep -F CALL | grep -vF 'CQ CALL'",
          lambda: run_shell(args, f"{pipeline} > {shlex.quote(expected)}", shown=False)),
+    ]
+    if before:
+        quiet.append(("calltrim (before)",
+                      lambda: run_calltrim(args, before, folder, shown=False)))
+    if ripgrep:
+        quiet.append(("rg -F CALL | rg -vF 'CQ CALL'",
+                      lambda: run_shell(args, f"{ripgrep} > {shlex.quote(ripgrep_output)}",
+                                        shown=False)))
+    quiet += [
         ("cat log > /dev/null",
          lambda: run_shell(args, f"cat {shlex.quote(log)} > /dev/null", shown=False)),
     ]
     results = measure(args, quiet)
     report("Screen output off (stdout and stderr on /dev/null)", results,
            "grep -F CALL | grep -vF 'CQ CALL'")
-    same = outputs_agree(folder, expected)
+    if before:  # the copy checked is this build's, whichever program ran last
+        run_calltrim(args, calltrim, folder, shown=False)
+    same = outputs_agree(folder, expected, ripgrep_output)
 
     if args.terminal:
         shown = [
             ("calltrim", lambda: run_calltrim(args, calltrim, folder, shown=True)),
             ("grep -F CALL | grep -vF 'CQ CALL'", lambda: run_shell(args, pipeline, shown=True)),
         ]
+        if before:
+            shown.append(("calltrim (before)",
+                          lambda: run_calltrim(args, before, folder, shown=True)))
+        if ripgrep:
+            shown.append(("rg -F CALL | rg -vF 'CQ CALL'",
+                          lambda: run_shell(args, ripgrep, shown=True)))
         results = measure(args, shown)
         report(f"Printing into a {args.columns}x{args.rows} pseudo-terminal drained at full "
                f"speed", results, "grep -F CALL | grep -vF 'CQ CALL'")
+        if before:
+            run_calltrim(args, calltrim, folder, shown=False)
         same = outputs_agree(folder, expected) and same
     return 0 if same else 1
 

@@ -1,21 +1,29 @@
-// The line reader over arbitrary bytes: the file is read through OpenTextInput, AtEndOfFile and
-// ReadTextLine, as the Filter run reads the log, and the lines must be exactly those of a plain
-// framing written here (CR LF, CR or LF ends a line, 0x1A or the end of the file ends the
-// reading, a last line without line end counts when it holds a byte), and the first line end
-// that the reader reports must be the first one of that framing.
+// The line reader over arbitrary bytes: the file is read through AtEndOfFile and ReadTextLine,
+// as the Filter run reads the log, and the lines must be exactly those of a plain framing written
+// here (CR LF, CR or LF ends a line, 0x1A or the end of the file ends the reading, a last line
+// without line end counts when it holds a byte), and the first line end that the reader reports
+// must be the first one of that framing. Where the input asks for it, the lines without a call
+// sign are passed over as the copy loop passes them (PassOverLinesWithout): then the lines that
+// the selection rule keeps must be those it keeps of the plain framing, each stretch passed over
+// must end where a line begins, and the first line end must still be known.
 //
 // The first input byte chooses how many bytes each read system call hands over (all it was
 // asked for, or fewer), so that the stand-in's read-ahead window and the 128-byte blocks of
-// the text layer meet the line ends at every kind of boundary.
+// the text layer meet the line ends at every kind of boundary. The second chooses the blocks per
+// fill of the reader (1, 2, 3 or 128), whether lines are passed over, and the length of the call
+// sign, whose bytes come next; the log follows.
 #include "files/text_files.h"
 #include "base/error_state.h"
 #include "base/text_conversion.h"
+#include "filter/line_selection.h"
 #include "platform/posix/base/syscalls.h"
 #include "platform/posix/wiring/wiring.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -53,6 +61,7 @@ void SetUpOnce() {
 struct Framing {
     std::vector<std::string> Lines;
     LineEnd FirstEnd = LineEnd::None;
+    std::set<uint64_t> LineStarts; // the offset right after each line end
 };
 
 Framing ReferenceFraming(const uint8_t* bytes, size_t size) {
@@ -73,6 +82,7 @@ Framing ReferenceFraming(const uint8_t* bytes, size_t size) {
             end = LineEnd::CrLf;
             i++;
         }
+        framing.LineStarts.insert(i + 1);
         if (framing.FirstEnd == LineEnd::None) framing.FirstEnd = end;
     }
     if (lineOpen) framing.Lines.push_back(line);
@@ -90,30 +100,88 @@ void WriteLog(const uint8_t* bytes, size_t size) {
     close(fd);
 }
 
+struct Choices {
+    uint32_t BlocksPerFill = 1;
+    bool Passing = false;
+    Text CallSign;
+};
+
+// The second input byte and the call sign after it; the rest of the input is the log.
+Choices TakeChoices(const uint8_t*& data, size_t& size) {
+    Choices choices;
+    if (size == 0) return choices;
+    uint8_t byte = *data++;
+    size--;
+    const uint32_t fills[] = {1, 2, 3, 128};
+    choices.BlocksPerFill = fills[byte & 3];
+    choices.Passing = (byte & 4) != 0;
+    size_t length = std::min<size_t>(byte >> 3 & 7, size);
+    choices.CallSign.assign(reinterpret_cast<const char*>(data), length);
+    data += length;
+    size -= length;
+    return choices;
+}
+
+struct Reading {
+    std::vector<std::string> Lines; // every line handed to ReadTextLine
+    std::vector<uint64_t> PassedTo; // where each stretch passed over ended
+    LineEnd FirstEnd = LineEnd::None;
+};
+
+Reading ReadLog(const Choices& choices, size_t limit) {
+    Reading reading;
+    LineSieve sieve = SelectedLinesHold(choices.CallSign);
+    OpenTextInputInFills(1, logName, choices.BlocksPerFill);
+    Text line;
+    while (!AtEndOfFile(1)) {
+        if (choices.Passing && PassOverLinesWithout(1, sieve)) {
+            reading.PassedTo.push_back(InputBytesTaken(1));
+        } else {
+            ReadTextLine(1, line);
+            reading.Lines.push_back(line);
+        }
+        if (reading.Lines.size() + reading.PassedTo.size() > limit) std::abort(); // stuck
+    }
+    reading.FirstEnd = FirstLineEnd(1);
+    CloseFile(1);
+    return reading;
+}
+
+std::vector<std::string> Selected(const std::vector<std::string>& lines, const Text& callSign) {
+    std::vector<std::string> selected;
+    for (const std::string& line : lines) {
+        if (IsLineSelected(line, callSign, "CQ " + callSign)) selected.push_back(line);
+    }
+    return selected;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetUpOnce();
     if (size == 0) return 0;
     readLimit = data[0] < 128 ? 0 : data[0] - 127u; // half the inputs: short reads of 1..128
-    WriteLog(data + 1, size - 1);
+    data++;
+    size--;
+    Choices choices = TakeChoices(data, size);
+    WriteLog(data, size);
 
     ErrorState errors;
     AttachErrorState(&errors);
-    OpenTextInput(1, logName);
-    std::vector<std::string> lines;
-    Text line;
-    while (!AtEndOfFile(1)) {
-        ReadTextLine(1, line);
-        lines.push_back(line);
-        if (lines.size() > size) std::abort(); // more lines than bytes: the reader is stuck
-    }
-    LineEnd firstEnd = FirstLineEnd(1);
-    CloseFile(1);
+    Reading reading = ReadLog(choices, size + 1);
     AttachErrorState(nullptr);
 
     if (errors.FailureCount != 0) std::abort();
-    Framing reference = ReferenceFraming(data + 1, size - 1);
-    if (lines != reference.Lines || firstEnd != reference.FirstEnd) std::abort();
+    Framing reference = ReferenceFraming(data, size);
+    if (reading.FirstEnd != reference.FirstEnd) std::abort();
+    if (!choices.Passing) {
+        if (reading.Lines != reference.Lines) std::abort();
+        return 0;
+    }
+    if (Selected(reading.Lines, choices.CallSign) != Selected(reference.Lines, choices.CallSign))
+        std::abort();
+    for (uint64_t to : reading.PassedTo) {
+        if (reference.LineStarts.count(to) == 0) std::abort();
+    }
     return 0;
 }

@@ -52,6 +52,32 @@ inline uint32_t AtMostMask(const uint8_t* bytes, MaskByte limit) {
 #endif
 }
 
+inline uint32_t PortableEqualMask(const uint8_t* bytes, uint8_t value) {
+    uint32_t mask = 0;
+    for (size_t i = 0; i < MaskWidth; ++i)
+        mask |= static_cast<uint32_t>(bytes[i] == value) << i;
+    return mask;
+}
+
+// Whether any of the bytes [0, count) is the value; count a multiple of 16. The reader asks this
+// of every block it reads, for a 0x1A.
+inline bool HoldsByte(const uint8_t* bytes, size_t count, MaskByte value) {
+#if defined(__SSE2__)
+    __m128i found = _mm_setzero_si128();
+#pragma GCC unroll 8
+    for (size_t at = 0; at < count; at += MaskWidth) {
+        __m128i stretch = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        found = _mm_or_si128(found, _mm_cmpeq_epi8(stretch, value.Spread));
+    }
+    return _mm_movemask_epi8(found) != 0;
+#else
+    uint32_t found = 0;
+    for (size_t at = 0; at < count; at += MaskWidth)
+        found |= PortableEqualMask(bytes + at, value.Value);
+    return found != 0;
+#endif
+}
+
 // --- Byte pairs at 32 match starts ---------------------------------------------------------------
 //
 // The text search tests 32 places where a match may begin at once, each by the pattern's first

@@ -24,6 +24,10 @@ constexpr uint8_t WriteExclusive = NoSharing | WriteAccess;
 // Bytes per read of an input file. A constant rather than a field of the record, so that the
 // copy of each block into the buffer is inlined.
 constexpr uint32_t InputBlockSize = 128;
+// Blocks that one fill of an input file's buffer reads at most, one after the other: enough
+// lines at once that those which cannot be wanted are passed over in one search.
+constexpr uint32_t InputFillBlocks = 128;
+constexpr uint32_t InputBufferSize = InputBlockSize * InputFillBlocks;
 constexpr size_t FileNameCapacity = 255; // UTF-16 units of a name given to CreateFileW
 
 struct OpenFileRecord {
@@ -38,11 +42,16 @@ struct OpenFileRecord {
     uint64_t Base = 0;                     // input: file offset of Buffer[0]; output: unused (0)
     uint32_t Position = 0;                 // input: index of the next unread byte in Buffer
     uint32_t Count = 0;                    // input: valid bytes in Buffer
+    uint32_t FillSize = InputBufferSize;   // input: bytes a fill reads at most (whole blocks)
+    uint32_t EndMarker = 0; // input: index of the fill's first 0x1A, or Count when it holds none
+    // Input: a read of the fill that failed after the blocks before it had been read; reported
+    // when those bytes have been taken, as the read made then would have been.
+    ErrorNumberValue FailedRead = 0;
     // Input: how the file's first line ended (None until a line end is met). Output: how each
     // written line ends (None writes CR LF).
     LineEnd Ending = LineEnd::None;
     ErrorNumberValue Failure = 0; // the first failure that a read or write of the file recorded
-    uint8_t Buffer[InputBlockSize] = {};
+    uint8_t Buffer[InputBufferSize] = {};
 };
 
 struct OpenFileTable {
@@ -72,7 +81,8 @@ inline void RecordFileFailure(OpenFileRecord& file, ErrorNumberValue error) {
     RecordFailure(error);
 }
 
-// Reads the block after the buffer's bytes into an input file's buffer: the file positioned
-// explicitly at Base + Position, then InputBlockSize bytes read (text_file_reading.cpp). Count is
-// 0 at the end of the file, and for a file that is not on a disk.
-ErrorNumberValue ReadNextBlock(OpenFileRecord& file);
+// Fills an input file's buffer with the blocks after the bytes taken (text_file_reading.cpp):
+// block after block, each with the file positioned explicitly before it and InputBlockSize bytes
+// read, up to FillSize bytes; no block is read after a short one or after one that holds a 0x1A.
+// Count is 0 at the end of the file, and for a file that is not on a disk.
+ErrorNumberValue FillInputBuffer(OpenFileRecord& file);

@@ -22,7 +22,7 @@ bool IsUsableFileName(const WideText& name) {
 // Input: the first block is read. Output: an existing file is emptied before anything is
 // written. Either way the file is positioned at its start explicitly.
 ErrorNumberValue PrepareDiskFile(OpenFileRecord* file) {
-    if (file->Mode == InputMode) return ReadNextBlock(*file); // Base and Position are 0
+    if (file->Mode == InputMode) return FillInputBuffer(*file); // Base and Position are 0
     ErrorNumberValue error = 0;
     LONG high = 0;
     CallFileApi(&error, [&] { return SetFilePointer(file->Handle, 0, &high, FILE_BEGIN); });
@@ -61,7 +61,8 @@ ErrorNumberValue OpenIntoTable(OpenFileRecord* file) {
     return error;
 }
 
-ErrorNumberValue OpenTextFile(FileNumber number, const Text& name, uint8_t mode) {
+ErrorNumberValue OpenTextFile(FileNumber number, const Text& name, uint8_t mode,
+                              uint32_t fillSize) {
     WideText wide = AnsiToWide(name);
     if (!IsUsableFileName(wide)) return BadFileNameError;
     if (number < 0) return BadFileNumberError;
@@ -71,15 +72,17 @@ ErrorNumberValue OpenTextFile(FileNumber number, const Text& name, uint8_t mode)
     file->Number = number;
     file->Mode = mode;
     file->Access = mode == InputMode ? ReadExclusive : WriteExclusive;
+    file->FillSize = fillSize;
     wide.copy(file->Name, wide.size());
     ErrorNumberValue error = OpenIntoTable(file);
     if (error != 0) delete file;
     return error;
 }
 
-void OpenText(FileNumber number, const Text& name, uint8_t mode) {
+void OpenText(FileNumber number, const Text& name, uint8_t mode,
+              uint32_t fillSize = InputBufferSize) {
     TakeLock(OpenFiles.OpenLock);
-    ErrorNumberValue error = OpenTextFile(number, name, mode);
+    ErrorNumberValue error = OpenTextFile(number, name, mode, fillSize);
     ReleaseLock(OpenFiles.OpenLock);
     if (error != 0) RecordFailure(error);
 }
@@ -88,6 +91,13 @@ void OpenText(FileNumber number, const Text& name, uint8_t mode) {
 
 void OpenTextInput(FileNumber number, const Text& name) {
     OpenText(number, name, InputMode);
+}
+
+void OpenTextInputInFills(FileNumber number, const Text& name, uint32_t blocksPerFill) {
+    uint32_t blocks = blocksPerFill < 1                 ? 1
+                      : blocksPerFill > InputFillBlocks ? InputFillBlocks
+                                                        : blocksPerFill;
+    OpenText(number, name, InputMode, blocks * InputBlockSize);
 }
 
 void OpenTextOutput(FileNumber number, const Text& name) {

@@ -42,8 +42,14 @@ void TakeLogLineEnds() {
 LinesCopied CopyLines(const Text& callSign, const Text& cqMarker) {
     LinesCopied copied;
     Text logLine;
+    LineSieve sieve = SelectedLinesHold(callSign);
     BeginReadProgress(LogFileNumber);
     while (!AtEndOfFile(LogFileNumber)) {
+        if (PassOverLinesWithout(LogFileNumber, sieve)) { // lines the rule could not select
+            copied.AnyRead = true;
+            CountLinesPassedOver();
+            continue;
+        }
         ReadTextLine(LogFileNumber, logLine);
         copied.AnyRead = true;
         CountLineRead();

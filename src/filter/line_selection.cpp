@@ -10,3 +10,7 @@ bool IsLineSelected(const Text& logLine, const Text& callSign, const Text& cqMar
     if (FindText(logLine, callSign) == 0) return false;
     return FindText(logLine, cqMarker) == 0;
 }
+
+LineSieve SelectedLinesHold(const Text& callSign) {
+    return {&callSign, FindTextInBytes};
+}

@@ -1,11 +1,12 @@
 // The copy loop's progress in the console title, e.g.
 //   calltrim: 37% of ALL.TXT read, 1,204 lines kept
-// so that a long read shows that the program is working. The loop reports each line with one
-// inline count down (and each kept line with a second count); only every LinesPerCheck lines is the
-// clock read, and the title is set when TitleInterval has passed since the last change and the text
-// differs from the one shown. The title is set as the reading begins and once more with the last
-// figures as it ends. Without a size for the log (a missing log, one that is not a disk file)
-// nothing is shown.
+// so that a long read shows that the program is working. The loop reports each line it reads with
+// one inline count down (and each kept line with a second count); the clock is read only every
+// LinesPerCheck lines and at each stretch of lines passed over unread (about once a fill of the
+// reader's buffer), and the title is set when TitleInterval has passed since the last change and
+// the text differs from the one shown. The title is set as the reading begins and once more with
+// the last figures as it ends. Without a size for the log (a missing log, one that is not a disk
+// file) nothing is shown.
 #pragma once
 
 #include "files/text_files.h"
@@ -47,6 +48,10 @@ void EndReadProgress();
 // One line of the log was read: a count down, and every LinesPerCheck lines a look at the clock.
 inline void CountLineRead() {
     if (--LogProgress.LinesUntilCheck == 0) CheckReadProgress(GetTickCount());
+}
+// Lines of the log were passed over, about a fill of the reader's buffer: a look at the clock.
+inline void CountLinesPassedOver() {
+    CheckReadProgress(GetTickCount());
 }
 // The line read last was kept.
 inline void CountLineKept() {

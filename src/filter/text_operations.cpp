@@ -44,3 +44,7 @@ const bool UseWideMasks = WideMasksRun();
 size_t FindText(const Text& text, const Text& pattern) {
     return text_search::FindTextWith(text, pattern, UseWideMasks);
 }
+
+size_t FindTextInBytes(std::string_view bytes, const Text& pattern) {
+    return text_search::FindInStretchWith(bytes, pattern, UseWideMasks);
+}

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -57,56 +58,89 @@ class ReadAhead : public TempFolderTest {
     std::string Bytes;
 };
 
-// The next window has been read in the background (the test waits for that read) before the
-// program writes into it through the same handle; reading there gives the new bytes.
-TEST_F(ReadAhead, BytesWrittenAfterTheNextWindowWasReadAreReadBack) {
-    HANDLE handle = Open(GENERIC_READ | GENERIC_WRITE);
-    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-    realPread = posix::sys.pread;
-    posix::sys.pread = CountedPread;
-    preadsDone = 0;
-    char block[128];
-    DWORD count = 0;
-    ASSERT_TRUE(ReadFile(handle, block, sizeof block, &count, nullptr));
-    while (preadsDone < 2) // this window, then the next one in the background
-        std::this_thread::yield();
-    posix::sys.pread = realPread;
-    auto next = static_cast<LONG>(posix::kReadAheadSize);
-    ASSERT_EQ(SetFilePointer(handle, next, nullptr, FILE_BEGIN), DWORD(next));
-    ASSERT_TRUE(WriteFile(handle, "XYZ", 3, &count, nullptr));
-    ASSERT_EQ(SetFilePointer(handle, next, nullptr, FILE_BEGIN), DWORD(next));
-    ASSERT_TRUE(ReadFile(handle, block, 4, &count, nullptr));
-    EXPECT_EQ(std::string(block, count), "XYZ" + Bytes.substr(posix::kReadAheadSize + 3, 1));
-    CloseHandle(handle);
-}
-
-// Read 128 bytes at a time, as the text layer reads: the background read of the second window
-// fails; the read that needs that window reports it, once, and the read tried again gets the
-// bytes.
-TEST_F(ReadAhead, AFailedReadIsReportedWhereItsWindowIsNeeded) {
-    HANDLE handle = Open(GENERIC_READ);
-    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
-    faults::Arm({2, EIO, false, faults::Pread}); // the first window comes, the second fails
-    std::string read;
-    int failures = 0;
-    while (read.size() < Bytes.size() && failures < 2) {
+// A window after the one in use has been read in the background (the test waits for that
+// read: the next window, then the one after it) before the program writes into it through the
+// same handle; reading there gives the new bytes.
+TEST_F(ReadAhead, BytesWrittenAfterAWindowAheadWasReadAreReadBack) {
+    for (size_t ahead : {1u, 2u}) {
+        if (ahead > posix::kReadAheadDepth) continue;
+        SCOPED_TRACE(std::to_string(ahead) + " window(s) ahead");
+        HANDLE handle = Open(GENERIC_READ | GENERIC_WRITE);
+        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+        realPread = posix::sys.pread;
+        posix::sys.pread = CountedPread;
+        preadsDone = 0;
         char block[128];
         DWORD count = 0;
-        if (!ReadFile(handle, block, sizeof block, &count, nullptr)) {
-            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
-            EXPECT_EQ(read.size(), posix::kReadAheadSize) << "failed before its window";
-            ++failures;
-            continue;
+        ASSERT_TRUE(ReadFile(handle, block, sizeof block, &count, nullptr));
+        // This window, then those ahead in the background, up to the read that finds the end
+        // of the file's three windows: after that the background thread calls nothing more,
+        // and the table may be put back.
+        int quiet = 1 + static_cast<int>(std::min<size_t>(posix::kReadAheadDepth, 3));
+        while (preadsDone < quiet)
+            std::this_thread::yield();
+        posix::sys.pread = realPread;
+        auto there = static_cast<LONG>(ahead * posix::kReadAheadSize);
+        ASSERT_EQ(SetFilePointer(handle, there, nullptr, FILE_BEGIN), DWORD(there));
+        ASSERT_TRUE(WriteFile(handle, "XYZ", 3, &count, nullptr));
+        ASSERT_EQ(SetFilePointer(handle, there, nullptr, FILE_BEGIN), DWORD(there));
+        ASSERT_TRUE(ReadFile(handle, block, 4, &count, nullptr));
+        EXPECT_EQ(std::string(block, count), "XYZ" + Bytes.substr(size_t(there) + 3, 1));
+        CloseHandle(handle);
+    }
+}
+
+// Read 128 bytes at a time, as the text layer reads: the background read of the second or the
+// third window fails; the read that needs that window reports it, once, and the read tried
+// again gets the bytes.
+TEST_F(ReadAhead, AFailedReadIsReportedWhereItsWindowIsNeeded) {
+    for (unsigned long failing : {2ul, 3ul}) {
+        SCOPED_TRACE("read " + std::to_string(failing) + " fails");
+        HANDLE handle = Open(GENERIC_READ);
+        ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+        faults::Arm({failing, EIO, false, faults::Pread}); // the windows before it come
+        std::string read;
+        int failures = 0;
+        while (read.size() < Bytes.size() && failures < 2) {
+            char block[128];
+            DWORD count = 0;
+            if (!ReadFile(handle, block, sizeof block, &count, nullptr)) {
+                EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+                EXPECT_EQ(read.size(), (failing - 1) * posix::kReadAheadSize)
+                    << "failed before its window";
+                ++failures;
+                continue;
+            }
+            if (count == 0) break;
+            read.append(block, count);
         }
+        // Closed before the real calls come back: the close ends the background read, which
+        // may still be calling through the table.
+        CloseHandle(handle);
+        faults::Disarm();
+        EXPECT_TRUE(faults::Fired());
+        EXPECT_EQ(failures, 1);
+        EXPECT_TRUE(read == Bytes) << "bytes differ, " << read.size() << " read";
+    }
+}
+
+// The windows read ahead stop at the end of the file: a file of three whole windows is read
+// with one read each and one more that finds the end, however deep the read-ahead goes.
+TEST_F(ReadAhead, ReadsNothingPastTheEndOfTheFile) {
+    HANDLE handle = Open(GENERIC_READ);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    faults::Arm({0, 0, false, faults::Pread}); // counts only
+    std::string read;
+    for (;;) {
+        char block[128];
+        DWORD count = 0;
+        ASSERT_TRUE(ReadFile(handle, block, sizeof block, &count, nullptr));
         if (count == 0) break;
         read.append(block, count);
     }
-    // Closed before the real calls come back: the close ends the background read, which may
-    // still be calling through the table.
     CloseHandle(handle);
     faults::Disarm();
-    EXPECT_TRUE(faults::Fired());
-    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(faults::CountedCalls(), 4u);
     EXPECT_TRUE(read == Bytes) << "bytes differ, " << read.size() << " read";
 }
 

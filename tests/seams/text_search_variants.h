@@ -13,3 +13,6 @@ size_t FindTextWithoutWideMasks(const Text& text, const Text& pattern);
 // Passes of 32 starts made of one 32-byte mask (AVX2). Only where WideMasksRun() (byte_masks.h)
 // says so.
 size_t FindTextWithWideMasks(const Text& text, const Text& pattern);
+// The same two ways for a stretch of many lines (FindTextInBytes), whose passes keep to one kind.
+size_t FindInStretchWithoutWideMasks(const Text& text, const Text& pattern);
+size_t FindInStretchWithWideMasks(const Text& text, const Text& pattern);

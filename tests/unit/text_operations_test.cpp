@@ -60,10 +60,19 @@ TEST(FindText, GivesThe1BasedPositionOfTheFirstMatch) {
 
 using FindFunction = size_t (*)(const Text&, const Text&);
 
-// FindText and each of its ways of passing over a text that this processor runs.
+size_t FindInBytes(const Text& text, const Text& pattern) {
+    return FindTextInBytes(text, pattern);
+}
+
+// FindText and each of its ways of passing over a text that this processor runs, and the same
+// for a stretch of many lines.
 std::vector<FindFunction> SearchWays() {
-    std::vector<FindFunction> ways = {FindText, FindTextWithoutWideMasks};
-    if (WideMasksRun()) ways.push_back(FindTextWithWideMasks);
+    std::vector<FindFunction> ways = {FindText, FindTextWithoutWideMasks, FindInBytes,
+                                      FindInStretchWithoutWideMasks};
+    if (WideMasksRun()) {
+        ways.push_back(FindTextWithWideMasks);
+        ways.push_back(FindInStretchWithWideMasks);
+    }
     return ways;
 }
 
@@ -121,6 +130,23 @@ TEST(AtMostMask, MarksEveryByteUpToTheLimit) {
         auto wanted = static_cast<uint8_t>(limit);
         EXPECT_EQ(AtMostMask(bytes, PrepareMaskByte(wanted)), expected) << limit;
         EXPECT_EQ(PortableAtMostMask(bytes, wanted), expected) << limit;
+    }
+}
+
+// The reader's test of a block for a 0x1A: the byte at any one place of the block, and nowhere.
+TEST(HoldsByte, FindsTheByteAtEveryPlaceOfABlock) {
+    uint8_t block[128];
+    for (size_t i = 0; i < sizeof block; ++i)
+        block[i] = static_cast<uint8_t>(i * 7 % 256 == 0x1A ? 0x1B : i * 7 % 256);
+    EXPECT_FALSE(HoldsByte(block, sizeof block, PrepareMaskByte(0x1A)));
+    for (size_t at = 0; at < sizeof block; ++at) {
+        uint8_t before = block[at];
+        block[at] = 0x1A;
+        EXPECT_TRUE(HoldsByte(block, sizeof block, PrepareMaskByte(0x1A))) << at;
+        EXPECT_EQ(PortableEqualMask(block + at / MaskWidth * MaskWidth, 0x1A),
+                  1u << (at % MaskWidth))
+            << at;
+        block[at] = before;
     }
 }
 

@@ -1,13 +1,15 @@
 // Read-ahead in the background: while the program works through one window of a file, a
-// thread of the stand-in reads the next window, so that the system call and the copy out of
-// the page cache leave the program's own thread.
+// thread of the stand-in reads the windows after it, so that the system calls and the copy out
+// of the page cache leave the program's own thread, and the program seldom waits for them.
 //
-// At most one read is in flight, always of the window right after the one handed out last. It
-// is waited for when that window is needed and thrown away when the file is written, truncated
-// or read elsewhere; closing the file ends the thread. A read that failed is reported when its
-// window is needed, as the same read made at that moment would have been. Where no thread can
-// be started, the file is read without one: each window when it is needed (the start is tried
-// again for the next window).
+// The windows asked for are a queue of at most kReadAheadDepth, always those right after the
+// window handed out last, read one at a time and in order. A window is waited for when it is
+// needed; the queue is thrown away when the file is written, truncated or read elsewhere, and
+// closing the file ends the thread. A window shorter than its size (the end of the file) or a
+// read that failed ends the queue: nothing after it is read. A failed read is reported when its
+// window is needed, as the same read made at that moment would have been. Where no thread can be
+// started, the file is read without one: each window when it is needed (the start is tried again
+// for the next window).
 #include "files.h"
 #include "internal/file_handle.h"
 #include "internal/read_ahead.h"
@@ -24,15 +26,22 @@
 namespace posix {
 
 struct ReadAhead {
+    struct Window {
+        std::vector<char> bytes; // the worker's alone while it reads this window
+        ssize_t count = 0;
+        int error = 0;
+    };
     std::mutex lock;
-    std::condition_variable changed;
-    bool pending = false; // a read asked for and not made yet
-    bool ready = false;   // the read of `offset` is done
+    std::condition_variable asked; // the worker waits for windows to read
+    std::condition_variable done;  // the program waits for a window read
+    Window windows[kReadAheadDepth];
+    off_t first = 0;      // the file offset of the oldest window asked for
+    size_t head = 0;      // its place in windows
+    size_t wanted = 0;    // windows asked for and not handed out, from first on
+    size_t read = 0;      // of those, the ones read: always the first ones
+    bool ended = false;   // the last one read ends the queue (the file's end, or a failure)
+    bool reading = false; // the worker is reading the window after the ones read
     bool stopping = false;
-    off_t offset = 0;
-    ssize_t count = 0;
-    int error = 0;
-    std::vector<char> bytes; // the worker's alone while a read is pending
     int fd = -1;
     pthread_t worker;
 };
@@ -41,36 +50,43 @@ namespace {
 
 void* ReadWindowsAsked(void* argument) {
     auto* ahead = static_cast<ReadAhead*>(argument);
-    int fd = ahead->fd;
     std::unique_lock<std::mutex> held(ahead->lock);
     for (;;) {
-        ahead->changed.wait(held, [ahead] { return ahead->pending || ahead->stopping; });
+        ahead->asked.wait(held, [ahead] { return ahead->read < ahead->wanted || ahead->stopping; });
         if (ahead->stopping) return nullptr;
-        off_t offset = ahead->offset;
+        ReadAhead::Window& window = ahead->windows[(ahead->head + ahead->read) % kReadAheadDepth];
+        off_t offset = ahead->first + off_t(ahead->read * kReadAheadSize);
+        ahead->reading = true;
         held.unlock();
         ssize_t count = RetryInterrupted(
-            [&] { return sys.pread(fd, ahead->bytes.data(), kReadAheadSize, offset); });
+            [&] { return sys.pread(ahead->fd, window.bytes.data(), kReadAheadSize, offset); });
         int error = count < 0 ? errno : 0;
         held.lock();
-        ahead->count = count;
-        ahead->error = error;
-        ahead->pending = false;
-        ahead->ready = true;
-        ahead->changed.notify_all();
+        ahead->reading = false;
+        window.count = count;
+        window.error = error;
+        ahead->read++;
+        if (count < ssize_t(kReadAheadSize)) { // nothing after this window is read
+            ahead->wanted = ahead->read;
+            ahead->ended = true;
+        }
+        ahead->done.notify_all();
     }
 }
 
-// Waits for the read in flight, if any; the lock is held on return.
-std::unique_lock<std::mutex> Settled(ReadAhead* ahead) {
-    std::unique_lock<std::mutex> held(ahead->lock);
-    ahead->changed.wait(held, [ahead] { return !ahead->pending; });
-    return held;
+// Throws the queue away, once the window being read (if any) is done; the lock is held.
+void EmptyQueue(ReadAhead* ahead, std::unique_lock<std::mutex>& held) {
+    ahead->done.wait(held, [ahead] { return !ahead->reading; });
+    ahead->wanted = 0;
+    ahead->read = 0;
+    ahead->ended = false;
 }
 
 // The read-ahead with its thread started; nullptr when no thread could be had.
 ReadAhead* NewReadAhead(int fd) {
     auto* ahead = new ReadAhead();
-    ahead->bytes.resize(kReadAheadSize);
+    for (ReadAhead::Window& window : ahead->windows)
+        window.bytes.resize(kReadAheadSize);
     ahead->fd = fd;
     if (sys.start_thread(&ahead->worker, ReadWindowsAsked, ahead) == 0) return ahead;
     delete ahead;
@@ -83,37 +99,48 @@ void StartReadAhead(FileHandle* file, off_t offset) {
     if (file->readAhead == nullptr) file->readAhead = NewReadAhead(file->fd);
     ReadAhead* ahead = file->readAhead;
     if (ahead == nullptr) return;
-    std::unique_lock<std::mutex> held = Settled(ahead);
-    ahead->offset = offset;
-    ahead->ready = false;
-    ahead->pending = true;
-    ahead->changed.notify_all();
+    std::unique_lock<std::mutex> held(ahead->lock);
+    if (ahead->wanted > 0 && ahead->first != offset) EmptyQueue(ahead, held);
+    if (ahead->wanted == 0) {
+        ahead->first = offset;
+        ahead->ended = false;
+    }
+    if (ahead->ended || ahead->wanted == kReadAheadDepth) return;
+    ahead->wanted = kReadAheadDepth;
+    ahead->asked.notify_all();
 }
 
 bool TakeReadAhead(FileHandle* file, off_t offset, bool* read) {
     ReadAhead* ahead = file->readAhead;
     if (ahead == nullptr) return false;
-    std::unique_lock<std::mutex> held = Settled(ahead);
-    bool usable = ahead->ready && ahead->offset == offset;
-    ahead->ready = false;
-    if (!usable) return false;
+    std::unique_lock<std::mutex> held(ahead->lock);
+    if (ahead->wanted == 0 || ahead->first != offset) {
+        if (ahead->wanted > 0) EmptyQueue(ahead, held);
+        return false;
+    }
+    ahead->done.wait(held, [ahead] { return ahead->read > 0; });
+    ReadAhead::Window& window = ahead->windows[ahead->head];
+    ahead->head = (ahead->head + 1) % kReadAheadDepth;
+    ahead->first += off_t(kReadAheadSize);
+    ahead->wanted--;
+    ahead->read--;
     file->windowLength = 0;
-    *read = ahead->count >= 0;
+    *read = window.count >= 0;
     if (!*read) {
-        errno = ahead->error;
+        errno = window.error;
         return true;
     }
-    file->window.swap(ahead->bytes);
-    ahead->bytes.resize(kReadAheadSize);
+    file->window.swap(window.bytes);
+    window.bytes.resize(kReadAheadSize);
     file->windowStart = offset;
-    file->windowLength = static_cast<size_t>(ahead->count);
+    file->windowLength = static_cast<size_t>(window.count);
     return true;
 }
 
 void DropReadAhead(FileHandle* file) {
     if (file->readAhead == nullptr) return;
-    std::unique_lock<std::mutex> held = Settled(file->readAhead);
-    file->readAhead->ready = false;
+    std::unique_lock<std::mutex> held(file->readAhead->lock);
+    EmptyQueue(file->readAhead, held);
 }
 
 void StopReadAhead(FileHandle* file) {
@@ -122,7 +149,7 @@ void StopReadAhead(FileHandle* file) {
     {
         std::lock_guard<std::mutex> held(ahead->lock);
         ahead->stopping = true;
-        ahead->changed.notify_all();
+        ahead->asked.notify_all();
     }
     pthread_join(ahead->worker, nullptr);
     delete ahead;

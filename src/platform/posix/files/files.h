@@ -20,8 +20,10 @@ HANDLE WrapDescriptor(int fd);
 BOOL CloseFileHandle(HANDLE handle);
 void PassOnAllHeldWrites(bool mayWait);
 
-// Reads of a file that no one else can write are served from this much of the file at a time.
+// Reads of a file that no one else can write are served from this much of the file at a time,
+// and up to kReadAheadDepth windows after the one in use are read in the background.
 inline constexpr size_t kReadAheadSize = 256 * 1024;
+inline constexpr size_t kReadAheadDepth = 4;
 
 // Writes to a file that no other handle may open are held and passed on this much at a time;
 // disk space for them is reserved ahead in steps of kReserveStep (file_write_behind.cpp).

@@ -1,0 +1,89 @@
+// The log's reader when a read fails partway through a fill of its buffer: the failure is
+// reported when the bytes before it have been taken, so the lines come, the line the failure
+// cuts is dropped and the failures are recorded exactly as when each block is read on its own.
+#include "files/text_files.h"
+#include "filter/line_selection.h"
+#include "platform/posix/files/files.h"
+#include "platform/posix/testing/fault_injection.h"
+
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace faults = posix::faults;
+
+struct Outcome {
+    std::vector<Text> Selected;
+    uint32_t Failures = 0;
+    ErrorNumberValue LastError = 0;
+};
+
+bool operator==(const Outcome& a, const Outcome& b) {
+    return a.Selected == b.Selected && a.Failures == b.Failures && a.LastError == b.LastError;
+}
+
+class ReadFaults : public TempFolderTest {
+  protected:
+    void TearDown() override {
+        faults::Disarm();
+        TempFolderTest::TearDown();
+    }
+
+    // Reads as the copy loop does, with the second window of the stand-in's read-ahead failing
+    // (once, or that read and every one after it).
+    Outcome ReadWithFailure(const Text& name, uint32_t blocksPerFill, bool passing,
+                            bool persistent) {
+        Errors = {};
+        const Text callSign = "K1ABC";
+        LineSieve sieve = SelectedLinesHold(callSign);
+        Outcome outcome;
+        faults::Arm({2, EIO, persistent, faults::Pread}); // the first window comes with the open
+        OpenTextInputInFills(1, name, blocksPerFill);
+        Text line;
+        while (!AtEndOfFile(1)) {
+            if (passing && PassOverLinesWithout(1, sieve)) continue;
+            ReadTextLine(1, line);
+            if (IsLineSelected(line, callSign, "CQ " + callSign)) outcome.Selected.push_back(line);
+        }
+        CloseFile(1);
+        faults::Disarm();
+        EXPECT_TRUE(faults::Fired());
+        outcome.Failures = Errors.FailureCount;
+        outcome.LastError = Errors.ErrorNumber;
+        return outcome;
+    }
+};
+
+} // namespace
+
+// The window boundary falls on the third block of a fill of three blocks, inside a line that
+// holds the call sign.
+TEST_F(ReadFaults, AReadThatFailsMidFillEndsLinesAsReadingBlockByBlockDoes) {
+    std::string log;
+    for (int i = 0; log.size() < 2 * posix::kReadAheadSize + 1000; i++) {
+        log += i % 7 == 0 ? "231215_101530    14.074 Rx FT8    -12  0.2 1234 K1ABC W9XYZ FN42"
+                          : "231215_101530    14.074 Rx FT8    -12  0.2 1234 CQ W9XYZ EN61";
+        log += "\r\n";
+    }
+    ASSERT_EQ((posix::kReadAheadSize / 128) % 3, 2u); // block 2048 is the third of its fill
+    Text name = Name("ALL.TXT");
+    WriteFileBytes(name, log);
+    for (bool persistent : {false, true}) {
+        Outcome blockByBlock = ReadWithFailure(name, 1, false, persistent);
+        EXPECT_GE(blockByBlock.Failures, 1u);
+        EXPECT_EQ(blockByBlock.LastError, 72); // ERROR_GEN_FAILURE, from EIO
+        for (uint32_t fill : {2u, 3u, 128u}) {
+            for (bool passing : {false, true}) {
+                SCOPED_TRACE("fill of " + std::to_string(fill) + (passing ? ", passing" : "") +
+                             (persistent ? ", every read after fails" : ""));
+                EXPECT_TRUE(ReadWithFailure(name, fill, passing, persistent) == blockByBlock);
+            }
+        }
+    }
+}
