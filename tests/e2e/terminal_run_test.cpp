@@ -154,6 +154,22 @@ class TerminalRun : public WholeRun {
         ASSERT_TRUE(session.WaitForRow(1, ReplaceQuestion)) << session.Dump();
     }
 
+    // A run of k1abc and Y on the evening log in the folder, where ALL.TMP cannot be the copy:
+    // the lines are shown, the ending gives the reason and claims no copy, the log stays whole
+    // and the terminal is given back.
+    void ExpectYKeepsTheLogWithoutACopy(const std::string& reason) const {
+        PtySession session;
+        ASSERT_TRUE(session.Start(Run())) << session.Error();
+        TypeCallSign(session, "k1abc", "k1abc");
+        session.Type("y");
+        ASSERT_TRUE(session.WaitForText("Press Any Key")) << session.Dump();
+        ExpectRows(session.Rows(), ScreenOf("k1abc", EveningLinesForK1ABC, true, reason, false));
+        session.Type("x");
+        EXPECT_EQ(session.WaitForExit(), 0);
+        EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(EveningLog));
+        ExpectTerminalGivenBack(session);
+    }
+
     static void ExpectTerminalGivenBack(const PtySession& session) {
         EXPECT_TRUE(SameTerminalSettings(session.StartSettings(), session.CurrentSettings()))
             << "before: " << DescribeTerminalSettings(session.StartSettings())
@@ -505,24 +521,9 @@ TEST_P(TerminalRun, AnswerYWithAReadOnlyCopyInTheWayKeepsTheLogAndSaysNoCopyWasW
         GTEST_SKIP() << "Wine lets root write to a file without write permission, so no "
                         "read-only copy can be put in the way";
     }
-    PtySession session;
-    ASSERT_TRUE(session.Start(Run())) << session.Error();
-
-    TypeCallSign(session, "k1abc", "k1abc");
-    session.Type("y");
-    ASSERT_TRUE(session.WaitForText("Press Any Key")) << session.Dump();
-    ExpectRows(session.Rows(),
-               ScreenOf("k1abc", EveningLinesForK1ABC, true,
-                        "ALL.TMP could not be written in full (is the disk full, or ALL.TMP "
-                        "read-only, hidden or in use?)",
-                        false));
-    EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(EveningLog));
+    ExpectYKeepsTheLogWithoutACopy("ALL.TMP could not be written in full (is the disk full, or "
+                                   "ALL.TMP read-only, hidden or in use?)");
     EXPECT_EQ(ReadFile("ALL.TMP"), oldCopy);
-
-    session.Type("x");
-    EXPECT_EQ(session.WaitForExit(), 0);
-    EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(EveningLog));
-    ExpectTerminalGivenBack(session);
 }
 
 // No WSJT-X folder (WSJT-X never ran, or LOCALAPPDATA names another folder): the ending names
@@ -553,19 +554,8 @@ TEST_P(TerminalRun, NoLogFolderIsNamedAndNoneIsCreated) {
 TEST_P(TerminalRun, AFolderInTheCopysPlaceKeepsTheLogAndNoCopyIsClaimed) {
     WriteFile("ALL.TXT", WithCrLf(EveningLog));
     ASSERT_TRUE(fs::create_directory(PathOf("ALL.TMP")));
-    PtySession session;
-    ASSERT_TRUE(session.Start(Run())) << session.Error();
-    TypeCallSign(session, "k1abc", "k1abc");
-    session.Type("y");
-    ASSERT_TRUE(session.WaitForText("Press Any Key")) << session.Dump();
-    ExpectRows(session.Rows(),
-               ScreenOf("k1abc", EveningLinesForK1ABC, true,
-                        "ALL.TMP is not a file of its own (a link, a device or another name of "
-                        "the log)",
-                        false));
-    session.Type("x");
-    EXPECT_EQ(session.WaitForExit(), 0);
-    EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(EveningLog));
+    ExpectYKeepsTheLogWithoutACopy(
+        "ALL.TMP is not a file of its own (a link, a device or another name of the log)");
     EXPECT_TRUE(fs::is_directory(PathOf("ALL.TMP")));
 }
 
