@@ -233,8 +233,9 @@ TEST_P(WineProfileRun, TheKeepMessageNamesTheCopyInAFolderThatExists) {
     }
     EXPECT_TRUE(shown == longName || IsAscii(shown))
         << shown << ": neither the folder's own name nor a short name";
+    // Through the same Wine loader as the run (target_.Run.Program), in the same prefix.
     const std::string unixName =
-        OutputOf({"/usr/bin/winepath", "-u", shown}, target_.Run.Environment);
+        OutputOf({target_.Run.Program, "winepath", "-u", shown}, target_.Run.Environment);
     std::error_code error;
     EXPECT_TRUE(fs::equivalent(unixName, cleanUp_ / "ALL.TMP", error))
         << shown << " is " << unixName << " to Wine, not the copy " << cleanUp_ / "ALL.TMP";
