@@ -4,7 +4,6 @@
 
 #include "base/error_numbers.h"
 #include "base/text_conversion.h"
-#include "files/counted_name.h"
 #include "files/file_names.h"
 #include "files/file_stamps.h"
 #include "files/open_file_stamps.h"
@@ -33,10 +32,10 @@ ErrorNumberValue LastErrorNumber() {
     return errors != nullptr ? errors->ErrorNumber : InternalError;
 }
 
-// Makes open() and gives back the number it recorded, 0 when it recorded none.
-template <class Open> ErrorNumberValue OpenNoting(Open open) {
+// Makes call() and gives back the number it recorded, 0 when it recorded none.
+template <class Call> ErrorNumberValue FailureOf(Call call) {
     uint32_t mark = FailuresSoFar();
-    open();
+    call();
     return FailuresSoFar() == mark ? 0 : LastErrorNumber();
 }
 
@@ -133,7 +132,7 @@ LogOutcome TryToReplace(const LogReplacement& replacement, bool* retry) {
     RenameMode mode =
         replacement.LogAsRead.Exists ? RenameMode::ReplaceExisting : RenameMode::KeepExisting;
     ErrorNumberValue error =
-        OpenNoting([&] { RenameFileDurably(CopyName(replacement), LogName(replacement), mode); });
+        FailureOf([&] { RenameFileDurably(CopyName(replacement), LogName(replacement), mode); });
     if (error == 0) return LogOutcome::Replaced;
     *retry = error == PermissionDeniedError; // a file in use
     return *retry ? LogOutcome::FileHeld : LogOutcome::RenameFailed;
@@ -144,9 +143,9 @@ LogOutcome TryToReplace(const LogReplacement& replacement, bool* retry) {
 void OpenLogAndCopy(LogReplacement* replacement, const Text& folder) {
     *replacement = LogReplacement{folder, 0, 0, 0, LogOutcome::Replaced, false, {}, {}};
     replacement->LogOpenError =
-        OpenNoting([&] { OpenTextInput(LogFileNumber, LogName(*replacement)); });
+        FailureOf([&] { OpenTextInput(LogFileNumber, LogName(*replacement)); });
     replacement->CopyOpenError =
-        OpenNoting([&] { OpenTextOutput(CopyFileNumber, CopyName(*replacement)); });
+        FailureOf([&] { OpenTextOutput(CopyFileNumber, CopyName(*replacement)); });
     Keep(replacement, LogOpenOutcome(*replacement));
     if (replacement->CopyOpenError != 0) Keep(replacement, WhyCopyNotOpened(*replacement));
     replacement->ReadMark = FailuresSoFar();
