@@ -129,10 +129,14 @@ const int kEndingSignals[] = {
 };
 
 // Puts the terminal back, then lets the signal do what it does by default (the handler was
-// installed with SA_RESETHAND, and SA_NODEFER lets it come again at once).
+// installed with SA_RESETHAND, and SA_NODEFER lets it come again at once). Where the raised
+// signal is held back until the handler returns (as the thread sanitizer holds signals), the
+// interrupted code gets its errno back.
 void OnEndingSignal(int signal) {
+    int savedErrno = errno;
     RunExitHooks(false);
     raise(signal);
+    errno = savedErrno;
 }
 
 // Without the control-event thread, from the signal handler: Ctrl+C and Ctrl+Break are lost, a
