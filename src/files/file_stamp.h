@@ -34,6 +34,14 @@ inline bool SameStamp(const FileStamp& a, const FileStamp& b) {
     return !a.Exists ||
            (SameIdentity(a, b) && a.Size == b.Size && a.LastWriteTime == b.LastWriteTime);
 }
+// Whether a stamp (of a name: hidden and system included) shows a read-only, hidden or system
+// file. Such a log is never replaced, and such a copy never takes its place: it would pass the
+// attributes on to the log.
+inline bool HasProtectedAttributes(const FileStamp& stamp) {
+    constexpr uint32_t Protected =
+        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    return (stamp.Attributes & Protected) != 0;
+}
 // Whether a stamp is of a plain file on the disk: not a folder, link, device or pipe.
 inline bool IsPlainFile(const FileStamp& stamp) {
     constexpr uint32_t NotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;

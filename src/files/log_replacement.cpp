@@ -8,13 +8,9 @@
 #include "files/file_stamps.h"
 #include "files/open_file_stamps.h"
 #include "files/open_file_table.h"
-#include "files/plain_copy.h"
 
 namespace {
 
-// A log with any of these is kept: read-only, hidden or a system file.
-constexpr uint32_t ProtectedLogAttributes =
-    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 // A file held for a moment by another program (a virus scanner, a backup or indexing tool that
 // has just opened the new copy) is waited out: the replace is tried again after pauses that
 // grow from the first to the longest, for about this long in all.
@@ -112,14 +108,13 @@ LogOutcome WhyNotNow(const LogReplacement& replacement) {
         return (log.Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
                    ? LogOutcome::LogIsLink
                    : LogOutcome::LogChangedAfterRead;
-    if (log.Exists && (log.Attributes & ProtectedLogAttributes) != 0)
-        return LogOutcome::LogProtected;
+    if (log.Exists && HasProtectedAttributes(log)) return LogOutcome::LogProtected;
     if (log.Exists && (log.Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return LogOutcome::LogNotPlainFile;
     if (!StampOfNamedFile(CopyName(replacement), &copy)) return LogOutcome::CopyChanged;
     if (copy.Exists && !IsPlainFile(copy)) return LogOutcome::CopyNotOwnFile;
     if (!SameStamp(copy, replacement.CopyAsClosed)) return LogOutcome::CopyChanged;
-    if (!CopyHasPlainAttributes(copy)) return LogOutcome::CopyNotPlain; // it would pass them on
+    if (HasProtectedAttributes(copy)) return LogOutcome::CopyNotPlain; // it would pass them on
     return LogOutcome::Replaced;
 }
 

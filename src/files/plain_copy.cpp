@@ -4,10 +4,6 @@
 #include "files/call_file_api.h"
 #include "base/error_numbers.h"
 
-bool CopyHasPlainAttributes(const FileStamp& stamp) {
-    return (stamp.Attributes & NotPlainCopyAttributes) == 0;
-}
-
 ErrorNumberValue RefusalToOverwrite(const OpenFileRecord& file) {
     if ((file.AsOpened.Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return PermissionDeniedError;
