@@ -25,14 +25,23 @@ DWORD EndFileApiCall(FileApiCall call) {
     return code;
 }
 
-HANDLE CallCreateFile(LPCWSTR name, DWORD access, DWORD share, DWORD creation,
-                      ErrorNumberValue* error, DWORD flags) {
+HANDLE CallCreateFile(LPCWSTR name, DWORD access, DWORD share, DWORD creation, FileError* error,
+                      DWORD flags) {
     // Inheritable, no security descriptor.
     SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     FileApiCall begun = BeginFileApiCall();
     HANDLE handle = CreateFileW(name, access, share, &security, creation,
                                 FILE_ATTRIBUTE_NORMAL | flags, nullptr);
     DWORD code = EndFileApiCall(begun);
-    *error = handle == INVALID_HANDLE_VALUE ? ErrorNumberForCode(code) : 0;
+    bool failed = handle == INVALID_HANDLE_VALUE;
+    *error = failed ? FileError{ErrorNumberForCode(code), code} : FileError{};
+    return handle;
+}
+
+HANDLE CallCreateFile(LPCWSTR name, DWORD access, DWORD share, DWORD creation,
+                      ErrorNumberValue* error, DWORD flags) {
+    FileError failure;
+    HANDLE handle = CallCreateFile(name, access, share, creation, &failure, flags);
+    *error = failure.Number;
     return handle;
 }

@@ -5,8 +5,9 @@
 // own result is handed back unchanged either way.
 #pragma once
 
-#include "files/error_table.h"
 #include "base/error_state.h"
+#include "files/error_table.h"
+#include "files/file_error.h"
 #include "platform/win32.h"
 
 struct FileApiCall {
@@ -18,16 +19,27 @@ FileApiCall BeginFileApiCall();
 // Reads the last-error code, gives the error mode back and releases the lock. Returns the code.
 DWORD EndFileApiCall(FileApiCall call);
 
-// Makes call() and stores its error number (0 on success) in *error.
-template <class Call> auto CallFileApi(ErrorNumberValue* error, Call call) {
+// Makes call() and stores its failure (Number 0 on success) in *error, with the code.
+template <class Call> auto CallFileApi(FileError* error, Call call) {
     FileApiCall begun = BeginFileApiCall();
     auto result = call();
     DWORD code = EndFileApiCall(begun);
-    *error = code == 0 ? 0 : ErrorNumberForCode(code);
+    *error = FileError{code == 0 ? ErrorNumberValue{0} : ErrorNumberForCode(code), code};
+    return result;
+}
+
+// The same where only the error number matters.
+template <class Call> auto CallFileApi(ErrorNumberValue* error, Call call) {
+    FileError failure;
+    auto result = CallFileApi(&failure, call);
+    *error = failure.Number;
     return result;
 }
 
 // CreateFileW, judged by its handle alone: a valid handle is success even with a last-error
 // code beside it (ERROR_ALREADY_EXISTS for an existing file). flags go with the attributes.
+HANDLE CallCreateFile(LPCWSTR name, DWORD access, DWORD share, DWORD creation, FileError* error,
+                      DWORD flags = 0);
+// The same where only the error number matters.
 HANDLE CallCreateFile(LPCWSTR name, DWORD access, DWORD share, DWORD creation,
                       ErrorNumberValue* error, DWORD flags = 0);

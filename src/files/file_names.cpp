@@ -15,19 +15,20 @@ namespace {
 
 constexpr DWORD EnvironmentValueCapacity = 32767 + 1; // the longest value Windows allows
 
-// MoveFileExW with the flags, after the name checks; the failure number, where
-// PathFileAccessError (a taken name, or another unnamed failure) becomes FileAlreadyExistsError.
-ErrorNumberValue MoveName(const Text& oldName, const Text& newName, DWORD flags) {
+// MoveFileExW with the flags, after the name checks; the failure, where PathFileAccessError (a
+// taken name, or another unnamed failure) becomes FileAlreadyExistsError.
+FileError MoveName(const Text& oldName, const Text& newName, DWORD flags) {
     WideText newWide = AnsiToWide(newName);
     WideText oldWide = AnsiToWide(oldName);
     CountedName newCounted;
     CountedName oldCounted;
     bool fits = CopyName(newWide, &newCounted) && CopyName(oldWide, &oldCounted);
     if (!fits || HoldsPatternOrZero(newWide) || HoldsPatternOrZero(oldWide))
-        return BadFileNameError;
-    ErrorNumberValue error = 0;
+        return NumberOnly(BadFileNameError);
+    FileError error;
     CallFileApi(&error, [&] { return MoveFileExW(oldCounted.Units, newCounted.Units, flags); });
-    return error == PathFileAccessError ? FileAlreadyExistsError : error;
+    if (error.Number == PathFileAccessError) error.Number = FileAlreadyExistsError;
+    return error;
 }
 
 } // namespace
@@ -41,8 +42,10 @@ Text GetEnvironmentText(const Text& name) {
     return FolderText(WideText(value.data(), stored));
 }
 
-void RenameFileDurably(const Text& oldName, const Text& newName, RenameMode mode) {
+FileError RenameFileDurably(const Text& oldName, const Text& newName, RenameMode mode) {
     DWORD flags = MOVEFILE_WRITE_THROUGH;
     if (mode == RenameMode::ReplaceExisting) flags |= MOVEFILE_REPLACE_EXISTING;
-    if (ErrorNumberValue error = MoveName(oldName, newName, flags)) RecordFailure(error);
+    FileError error = MoveName(oldName, newName, flags);
+    if (Failed(error)) RecordFailure(error.Number);
+    return error;
 }

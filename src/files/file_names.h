@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/text.h"
+#include "files/file_error.h"
 
 // The value of the environment variable, or the empty text. The one variable read is
 // LOCALAPPDATA, a folder: its value comes as FolderText gives it (files/folder_text.h).
@@ -12,5 +13,5 @@ enum class RenameMode { KeepExisting, ReplaceExisting };
 // Gives oldName the name newName in one step and waits until the change is on the disk
 // (MoveFileExW with MOVEFILE_WRITE_THROUGH). ReplaceExisting replaces a file that has that
 // name; KeepExisting fails (FileAlreadyExistsError) when the name is taken. Failures are recorded
-// (BadFileNameError for a name with a pattern or one too long).
-void RenameFileDurably(const Text& oldName, const Text& newName, RenameMode mode);
+// (BadFileNameError for a name with a pattern or one too long) and handed back with the code.
+FileError RenameFileDurably(const Text& oldName, const Text& newName, RenameMode mode);

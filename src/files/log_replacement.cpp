@@ -4,6 +4,8 @@
 
 #include "base/error_numbers.h"
 #include "base/text_conversion.h"
+#include "files/call_file_api.h"
+#include "files/counted_name.h"
 #include "files/file_names.h"
 #include "files/file_stamps.h"
 #include "files/open_file_stamps.h"
@@ -18,22 +20,15 @@ constexpr DWORD FirstReplacePause = 10;
 constexpr DWORD LongestReplacePause = 500;
 constexpr DWORD ReplaceWaitMilliseconds = 2000;
 
-uint32_t FailuresSoFar() {
-    const ErrorState* errors = AttachedErrorState();
-    return errors != nullptr ? errors->FailureCount : 0;
-}
-
-ErrorNumberValue LastErrorNumber() {
-    const ErrorState* errors = AttachedErrorState();
-    return errors != nullptr ? errors->ErrorNumber : InternalError;
-}
-
-// Makes call() and gives back the number it recorded, 0 when it recorded none.
-template <class Call> ErrorNumberValue FailureOf(Call call) {
-    uint32_t mark = FailuresSoFar();
-    call();
-    return FailuresSoFar() == mark ? 0 : LastErrorNumber();
-}
+// The run's state between the steps of TrimLog.
+struct LogReplacement {
+    Text Folder; // ends in its separator
+    bool LogOpened = false;
+    bool CopyOpened = false;
+    FileStamp LogAsRead;    // the log as opened and read; Exists false when there was none
+    FileStamp CopyAsClosed; // the copy by its name once closed
+    LogReport Report;
+};
 
 Text LogName(const LogReplacement& replacement) {
     return replacement.Folder + "ALL.TXT";
@@ -43,147 +38,197 @@ Text CopyName(const LogReplacement& replacement) {
     return replacement.Folder + "ALL.TMP";
 }
 
-// Keeps the log for reason, unless an earlier reason keeps it already.
-void Keep(LogReplacement* replacement, LogOutcome reason) {
-    if (replacement->Kept == LogOutcome::Replaced) replacement->Kept = reason;
+// The folder's own name, without the separator it ends in.
+Text FolderName(const LogReplacement& replacement) {
+    return replacement.Folder.substr(0, replacement.Folder.size() - 1);
 }
+
+// Keeps the log for reason, unless an earlier reason keeps it already.
+void Keep(LogReplacement* replacement, KeepReason reason) {
+    if (!replacement->Report.KeptBecause) replacement->Report.KeptBecause = reason;
+}
+
+// Notes how far the log was read, and why not to its end; that keeps it too.
+void NoteReading(LogReplacement* replacement, LogReading reading, KeepReason reason) {
+    replacement->Report.Reading = reading;
+    replacement->Report.ReadingProblem = reason;
+    Keep(replacement, reason);
+}
+
+// ---- The opens ----
+
+void NoteLogNotOpened(LogReplacement* replacement, const FileError& error) {
+    Text name = LogName(*replacement);
+    switch (error.Number) {
+    case FileNotFoundError: // no log, unless a link stands there that leads nowhere
+        if (EntryAt(name) == NamedEntry::LinkToNothing)
+            return NoteReading(replacement, LogReading::NotAtAll, KeepReason::LogDanglingLink);
+        replacement->Report.Reading = LogReading::NotFound;
+        return;
+    case PathNotFoundError:
+        return NoteReading(replacement, LogReading::NotFound, KeepReason::NoFolder);
+    case BadFileNameError: {
+        bool tooLong = AnsiToWide(name).size() > FileNameCapacity;
+        return NoteReading(replacement, LogReading::NameUnusable,
+                           tooLong ? KeepReason::FolderNameTooLong
+                                   : KeepReason::FolderNameUnusable);
+    }
+    default:
+        return NoteReading(replacement, LogReading::NotAtAll,
+                           WhyLogNotOpened(error, EntryAt(name)));
+    }
+}
+
+void NoteCopyNotOpened(LogReplacement* replacement, const FileError& error) {
+    Text name = CopyName(*replacement);
+    FileStamp copy, log;
+    if (!StampOfNamedFile(name, &copy)) copy = FileStamp{};
+    bool isTheLog = copy.Exists && StampOfOpenFile(LogFileNumber, &log) && SameFile(copy, log);
+    Keep(replacement, WhyCopyNotOpened(error, EntryAt(name), copy, isTheLog));
+}
+
+void OpenLogAndCopy(LogReplacement* replacement) {
+    FileError logOpen = OpenTextInput(LogFileNumber, LogName(*replacement));
+    FileError copyOpen = OpenTextOutput(CopyFileNumber, CopyName(*replacement));
+    replacement->LogOpened = !Failed(logOpen);
+    replacement->CopyOpened = !Failed(copyOpen);
+    if (!replacement->LogOpened) NoteLogNotOpened(replacement, logOpen);
+    if (!replacement->CopyOpened) NoteCopyNotOpened(replacement, copyOpen);
+}
+
+// ---- The end of the reading ----
 
 // Notes how the reading of an opened log ended, and takes the log's stamp for the checks.
 void CheckReading(LogReplacement* replacement) {
     const OpenFileRecord* log = FindOpenFile(LogFileNumber);
     if (log == nullptr || log->Kind != DiskFile)
-        return Keep(replacement, LogOutcome::LogNotPlainFile);
-    ErrorNumberValue readFailure = log->Failure;
-    if (readFailure == OutOfMemoryError) return Keep(replacement, LogOutcome::LogLineTooLong);
-    if (readFailure != 0) return Keep(replacement, LogOutcome::LogReadFailed);
+        return NoteReading(replacement, LogReading::NotAtAll, KeepReason::LogNotPlainFile);
+    LogReading stopped =
+        InputBytesTaken(LogFileNumber) == 0 ? LogReading::NotAtAll : LogReading::InPart;
+    if (log->Failure.Number == OutOfMemoryError)
+        return NoteReading(replacement, LogReading::InPart, KeepReason::LogLineTooLong);
+    if (Failed(log->Failure)) return NoteReading(replacement, stopped, KeepReason::LogReadFailed);
     // Bytes after a 0x1A are never read; replacing the log by the copy would drop them.
-    if (StoppedAtEndMarker(LogFileNumber)) return Keep(replacement, LogOutcome::LogEndMarker);
-    // Any other failure since the opens that no write of the copy explains.
-    const OpenFileRecord* copy = FindOpenFile(CopyFileNumber);
-    bool copyFailed = copy != nullptr && copy->Failure != 0;
-    if (FailuresSoFar() != replacement->ReadMark && !copyFailed)
-        return Keep(replacement, LogOutcome::LogReadFailed);
+    if (StoppedAtEndMarker(LogFileNumber))
+        return NoteReading(replacement, stopped, KeepReason::LogEndMarker);
     if (!StampOfWholeReadFile(LogFileNumber, &replacement->LogAsRead))
-        Keep(replacement, LogOutcome::LogChangedWhileRead);
+        NoteReading(replacement, LogReading::InPart, KeepReason::LogChangedWhileRead);
 }
 
-// Why a copy that could not be opened is kept: the name is not a plain file of its own (a link,
-// a device, the log under another name), or it could not be written.
-LogOutcome WhyCopyNotOpened(const LogReplacement& replacement) {
-    FileStamp copy, log;
-    bool known = StampOfNamedFile(CopyName(replacement), &copy);
-    if (known && copy.Exists && !IsPlainFile(copy)) return LogOutcome::CopyNotOwnFile;
-    if (known && StampOfOpenFile(LogFileNumber, &log) && SameFile(copy, log))
-        return LogOutcome::CopyNotOwnFile;
-    return LogOutcome::CopyNotWritten;
+// Whether the name still holds the plain file that was written (its identity and size as the
+// open handle gave them), which is not the log.
+bool StillTheCopyWritten(LogReplacement* replacement, const FileStamp& handle) {
+    FileStamp& copy = replacement->CopyAsClosed;
+    return StampOfNamedFile(CopyName(*replacement), &copy) && IsPlainFile(copy) &&
+           SameIdentity(copy, handle) && copy.Size == handle.Size &&
+           !SameFile(copy, replacement->LogAsRead);
 }
 
 // Closes the copy, flushed to the disk first when it is to replace the log, and notes whether
-// it is complete: every write went through, and the name still holds the plain file that was
-// written (its identity and size as the open handle gave them), which is not the log.
+// it is complete: every write, the flush and the close went through, and its name still holds
+// it.
 void CloseCopy(LogReplacement* replacement, bool replacing) {
-    uint32_t mark = FailuresSoFar();
-    const OpenFileRecord* file = FindOpenFile(CopyFileNumber);
-    bool written = file != nullptr && file->Failure == 0;
     if (replacing) FlushFile(CopyFileNumber);
+    const OpenFileRecord* file = FindOpenFile(CopyFileNumber);
+    FileError failure = file != nullptr ? file->Failure : NumberOnly(BadFileNumberError);
     FileStamp handle;
     bool stamped = StampOfOpenFile(CopyFileNumber, &handle);
-    CloseFile(CopyFileNumber);
-    if (!written || FailuresSoFar() != mark) return Keep(replacement, LogOutcome::CopyNotWritten);
-    FileStamp& copy = replacement->CopyAsClosed;
-    bool own = stamped && StampOfNamedFile(CopyName(*replacement), &copy) && IsPlainFile(copy) &&
-               SameIdentity(copy, handle) && copy.Size == handle.Size &&
-               !SameFile(copy, replacement->LogAsRead);
-    if (!own) return Keep(replacement, LogOutcome::CopyNotOwnFile);
-    replacement->CopyComplete = true;
+    FileError closed = CloseFile(CopyFileNumber);
+    if (!Failed(failure)) failure = closed;
+    if (Failed(failure)) return Keep(replacement, WhyCopyNotWritten(failure));
+    if (stamped && StillTheCopyWritten(replacement, handle)) {
+        replacement->Report.Copy = CopyState::Written;
+    } else if (stamped && EntryAt(FolderName(*replacement)) == NamedEntry::Nothing) {
+        replacement->Report.Copy = CopyState::GoneWithFolder;
+        Keep(replacement, KeepReason::FolderGone);
+    } else {
+        Keep(replacement, KeepReason::CopyNotOwnFile);
+    }
 }
 
-// Why the log may not be replaced now, or Replaced when both names still hold what they held:
-// the log as it was opened and read (or still none), not read-only, hidden or a system file; the
-// copy as this run closed it.
-LogOutcome WhyNotNow(const LogReplacement& replacement) {
+void CloseLogAndCopy(LogReplacement* replacement, bool replacing, uint64_t linesKept) {
+    if (replacement->LogOpened) CheckReading(replacement);
+    bool anyRead = replacement->LogOpened && InputBytesTaken(LogFileNumber) > 0;
+    if (anyRead && linesKept == 0) Keep(replacement, KeepReason::NoLineKept);
+    CloseFile(LogFileNumber);
+    if (replacement->CopyOpened) CloseCopy(replacement, replacing);
+}
+
+// ---- The move ----
+
+// Why the log may not be replaced now: the log must be as it was opened and read (or still
+// none), not read-only, hidden or a system file; the copy as this run closed it.
+std::optional<KeepReason> WhyNotNow(const LogReplacement& replacement) {
     FileStamp log, copy;
-    if (!StampOfNamedFile(LogName(replacement), &log)) return LogOutcome::LogChangedAfterRead;
+    if (!StampOfNamedFile(LogName(replacement), &log)) return KeepReason::LogChangedAfterRead;
     if (!SameStamp(log, replacement.LogAsRead)) // written, replaced or created since
         return (log.Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
-                   ? LogOutcome::LogIsLink
-                   : LogOutcome::LogChangedAfterRead;
-    if (log.Exists && HasProtectedAttributes(log)) return LogOutcome::LogProtected;
+                   ? KeepReason::LogIsLink
+                   : KeepReason::LogChangedAfterRead;
+    if (log.Exists && HasProtectedAttributes(log)) return KeepReason::LogProtected;
     if (log.Exists && (log.Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return LogOutcome::LogNotPlainFile;
-    if (!StampOfNamedFile(CopyName(replacement), &copy)) return LogOutcome::CopyChanged;
-    if (copy.Exists && !IsPlainFile(copy)) return LogOutcome::CopyNotOwnFile;
-    if (!SameStamp(copy, replacement.CopyAsClosed)) return LogOutcome::CopyChanged;
-    if (HasProtectedAttributes(copy)) return LogOutcome::CopyNotPlain; // it would pass them on
-    return LogOutcome::Replaced;
+        return KeepReason::LogIsFolder;
+    if (!StampOfNamedFile(CopyName(replacement), &copy)) return KeepReason::CopyChanged;
+    if (copy.Exists && !IsPlainFile(copy)) return KeepReason::CopyNotOwnFile;
+    if (!SameStamp(copy, replacement.CopyAsClosed)) return KeepReason::CopyChanged;
+    if (HasProtectedAttributes(copy)) return KeepReason::CopyNotPlain; // it would pass them on
+    return std::nullopt;
 }
 
-// One try of the replace; *retry when it failed because a file was in use, and may go through
-// a moment later.
-LogOutcome TryToReplace(const LogReplacement& replacement, bool* retry) {
+// Whether another program has the file open where this run may not share it: an exclusive open,
+// asked for reading alone, meets a sharing violation.
+bool HeldByAnother(const Text& name) {
+    CountedName counted;
+    if (!CopyName(AnsiToWide(name), &counted)) return false;
+    FileError error;
+    HANDLE handle = CallCreateFile(counted.Units, GENERIC_READ, 0, OPEN_EXISTING, &error);
+    ErrorNumberValue ignored = 0;
+    if (!Failed(error)) CallFileApi(&ignored, [&] { return CloseHandle(handle); });
+    return IsSharingConflict(error);
+}
+
+// One try of the replace: nothing when it went through, else the reason; *retry when it failed
+// because another program holds a file, and may go through a moment later.
+std::optional<KeepReason> TryToReplace(const LogReplacement& replacement, bool* retry) {
     *retry = false;
-    LogOutcome now = WhyNotNow(replacement);
-    if (now != LogOutcome::Replaced) return now;
+    if (std::optional<KeepReason> now = WhyNotNow(replacement)) return now;
     RenameMode mode =
         replacement.LogAsRead.Exists ? RenameMode::ReplaceExisting : RenameMode::KeepExisting;
-    ErrorNumberValue error =
-        FailureOf([&] { RenameFileDurably(CopyName(replacement), LogName(replacement), mode); });
-    if (error == 0) return LogOutcome::Replaced;
-    *retry = error == PermissionDeniedError; // a file in use
-    return *retry ? LogOutcome::FileHeld : LogOutcome::RenameFailed;
+    FileError error = RenameFileDurably(CopyName(replacement), LogName(replacement), mode);
+    if (!Failed(error)) return std::nullopt;
+    // Windows answers a rename onto a file that another program has open with access denied as
+    // often as with a sharing violation: the probe tells the two apart.
+    bool held = !IsSharingConflict(error) && error.Code == ERROR_ACCESS_DENIED &&
+                (HeldByAnother(LogName(replacement)) || HeldByAnother(CopyName(replacement)));
+    *retry = IsSharingConflict(error) || held;
+    return WhyNotRenamed(error, held);
 }
 
-} // namespace
-
-void OpenLogAndCopy(LogReplacement* replacement, const Text& folder) {
-    *replacement = LogReplacement{folder, 0, 0, 0, LogOutcome::Replaced, false, {}, {}};
-    replacement->LogOpenError =
-        FailureOf([&] { OpenTextInput(LogFileNumber, LogName(*replacement)); });
-    replacement->CopyOpenError =
-        FailureOf([&] { OpenTextOutput(CopyFileNumber, CopyName(*replacement)); });
-    Keep(replacement, LogOpenOutcome(*replacement));
-    if (replacement->CopyOpenError != 0) Keep(replacement, WhyCopyNotOpened(*replacement));
-    replacement->ReadMark = FailuresSoFar();
-}
-
-void CloseLogAndCopy(LogReplacement* replacement, bool replacing, bool anyRead, bool anyKept) {
-    if (anyRead && !anyKept) Keep(replacement, LogOutcome::NoLineKept);
-    if (replacement->LogOpenError == 0) CheckReading(replacement);
-    CloseFile(LogFileNumber);
-    if (replacement->CopyOpenError == 0) CloseCopy(replacement, replacing);
-}
-
-LogOutcome ReplaceLogByCopy(LogReplacement* replacement) {
-    if (replacement->Kept != LogOutcome::Replaced) return replacement->Kept;
+void ReplaceLogByCopy(LogReplacement* replacement) {
     DWORD pause = FirstReplacePause;
     DWORD waited = 0;
     for (;;) {
         bool retry = false;
-        LogOutcome outcome = TryToReplace(*replacement, &retry);
-        if (!retry || waited >= ReplaceWaitMilliseconds) return replacement->Kept = outcome;
+        std::optional<KeepReason> kept = TryToReplace(*replacement, &retry);
+        if (!kept) {
+            replacement->Report.Replaced = true;
+            return;
+        }
+        if (!retry || waited >= ReplaceWaitMilliseconds) return Keep(replacement, *kept);
         Sleep(pause);
         waited += pause;
         pause = pause * 2 < LongestReplacePause ? pause * 2 : LongestReplacePause;
     }
 }
 
-bool LogWasMissing(const LogReplacement& replacement) {
-    return replacement.LogOpenError == FileNotFoundError ||
-           replacement.LogOpenError == PathNotFoundError;
-}
+} // namespace
 
-LogOutcome LogOpenOutcome(const LogReplacement& replacement) {
-    switch (replacement.LogOpenError) {
-    case 0:
-    case FileNotFoundError:
-        return LogOutcome::Replaced;
-    case PathNotFoundError:
-        return LogOutcome::NoFolder;
-    case BadFileNameError:
-        return AnsiToWide(LogName(replacement)).size() > FileNameCapacity
-                   ? LogOutcome::FolderNameTooLong
-                   : LogOutcome::FolderNameUnusable;
-    default:
-        return LogOutcome::LogHeld;
-    }
+LogReport TrimLog(const Text& folder, bool replacing, const CopyLoop& loop) {
+    LogReplacement replacement;
+    replacement.Folder = folder;
+    OpenLogAndCopy(&replacement);
+    uint64_t linesKept = loop.CopyLines(loop.Run);
+    CloseLogAndCopy(&replacement, replacing, linesKept);
+    if (replacing && !replacement.Report.KeptBecause) ReplaceLogByCopy(&replacement);
+    return replacement.Report;
 }

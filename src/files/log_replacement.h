@@ -1,73 +1,58 @@
-// The log's replacement: everything that makes the answer Y safe, in one place, as a lock file
-// is in other programs. The log is opened and its stamp taken; the copy is made beside it; at
-// the end of the reading the log must still be the file it was when it was opened, read to its
-// physical end; the copy must be written, flushed to the disk and still the plain file this run
-// closed, never the log under another name; right before each try of the one-step rename both
-// names must still hold what they held; a file that another program holds for a moment is
-// waited out. The answer is one outcome: replaced, or kept and why, so that the run can tell
-// the operator what became of the log.
+// The log's replacement: everything that makes the answer Y safe, in one place and in one call,
+// as a lock file is in other programs. TrimLog opens the log and makes the copy beside it, hands
+// both to the copy loop, closes them and, when asked, puts the copy in the log's place; no caller
+// can take these steps out of order. At the end of the reading the log must still be the file
+// it was when it was opened, read to its physical end; the copy must be written, flushed to the
+// disk and still the plain file this run closed, never the log under another name; right before
+// each try of the one-step rename both names must still hold what they held; a file that another
+// program holds for a moment is waited out. The answer is a report: how far the log was read,
+// whether the copy is there, whether the log was replaced and, if not, the first reason found.
 #pragma once
 
-#include "base/error_state.h"
 #include "base/text.h"
-#include "files/file_stamp.h"
+#include "files/keep_reason.h"
 #include "files/text_files.h"
 
 #include <cstdint>
-
-// What became of the log. Replaced, or the first reason found that kept it.
-enum class LogOutcome : uint8_t {
-    Replaced,
-    NoLineKept,          // the log had lines, and not one of them was kept
-    NoFolder,            // the log's folder does not exist
-    FolderNameTooLong,   // the folder's name leaves no room for the file names
-    FolderNameUnusable,  // the folder's name holds a character no file name may have
-    LogHeld,             // another program held the log, or it may not be read
-    LogNotPlainFile,     // a folder, a device or a pipe
-    LogEndMarker,        // a 0x1A byte stopped the reading before the log's end
-    LogLineTooLong,      // a line too long to hold
-    LogReadFailed,       // a read of the log failed
-    LogChangedWhileRead, // the log changed between its opening and the end of the reading
-    CopyNotWritten,      // ALL.TMP could not be opened, written, flushed or closed
-    CopyNotOwnFile,      // ALL.TMP is a link, a device, a pipe or another name of the log
-    LogChangedAfterRead, // written, replaced or created after the reading
-    LogIsLink,           // ALL.TXT is a link to a log elsewhere
-    CopyChanged,         // ALL.TMP was written anew by someone else (another run)
-    LogProtected,        // the log is read-only, hidden or a system file
-    CopyNotPlain,        // the copy became read-only, hidden or a system file
-    FileHeld,            // the log or the copy stayed in another program's hands
-    RenameFailed,        // the rename failed for another reason: natively also when the log's
-                         // access (mode, ACL, user attributes) cannot be passed on to the copy
-};
+#include <optional>
 
 constexpr FileNumber LogFileNumber = 1;
 constexpr FileNumber CopyFileNumber = 2;
 
-struct LogReplacement {
-    Text Folder;                    // ends in its separator; the files are ALL.TXT and ALL.TMP
-    ErrorNumberValue LogOpenError;  // why the log could not be opened, 0 when it was
-    ErrorNumberValue CopyOpenError; // the same for the copy
-    uint32_t ReadMark;              // the failure count once both were opened
-    LogOutcome Kept;                // Replaced while nothing has kept the log yet
-    bool CopyComplete;              // every kept line is in ALL.TMP, closed, and still there
-    FileStamp LogAsRead;            // the log as opened and read; Exists false when there was none
-    FileStamp CopyAsClosed;         // the copy by its name once closed
+// How far the log was read.
+enum class LogReading : uint8_t {
+    Whole,        // from its start to its end (an empty log too)
+    NotFound,     // there is no ALL.TXT, or no folder
+    NameUnusable, // the folder's name cannot name the files: nothing was looked at
+    NotAtAll,     // it is there, but nothing of it could be read
+    InPart,       // it was read up to a point before its end
 };
 
-// Opens the log in the folder for input as LogFileNumber and creates or empties ALL.TMP beside
-// it as CopyFileNumber, noting how each open went. Records what fails, as every file operation
-// does; the error state must be attached.
-void OpenLogAndCopy(LogReplacement* replacement, const Text& folder);
-// Closes both files after the copy loop and notes whether the log could be replaced: read to
-// its physical end and unchanged, the copy complete (for a replace also flushed to the disk)
-// and still this run's own plain file. anyRead and anyKept: whether the loop read a line, and
-// kept one.
-void CloseLogAndCopy(LogReplacement* replacement, bool replacing, bool anyRead, bool anyKept);
-// Puts the copy in the log's place in one step, after the checks, trying again for about two
-// seconds while a file is in use. The outcome; the files stay as they are unless it is Replaced.
-LogOutcome ReplaceLogByCopy(LogReplacement* replacement);
-// Why the log could not be opened (NoFolder, FolderNameTooLong, FolderNameUnusable, LogHeld), or
-// Replaced when it was opened or there was no ALL.TXT in an existing folder.
-LogOutcome LogOpenOutcome(const LogReplacement& replacement);
-// Whether there was no log to read: neither ALL.TXT nor its folder exists.
-bool LogWasMissing(const LogReplacement& replacement);
+// What became of the copy.
+enum class CopyState : uint8_t {
+    Written,        // every kept line is in ALL.TMP, which is closed and still there
+    NotWritten,     // ALL.TMP could not be made or written in full, or is not this run's own file
+    GoneWithFolder, // written, but its folder was moved or deleted during the run
+};
+
+struct LogReport {
+    LogReading Reading = LogReading::Whole;
+    std::optional<KeepReason> ReadingProblem; // why the reading is not Whole, where one is known
+    CopyState Copy = CopyState::NotWritten;
+    bool Replaced = false;
+    std::optional<KeepReason> KeptBecause; // the first reason found that keeps the log
+};
+
+// The copy loop, which the run owns: reads the log (LogFileNumber) to its end and writes the
+// lines it keeps to the copy (CopyFileNumber), and answers how many it kept.
+struct CopyLoop {
+    uint64_t (*CopyLines)(void* run);
+    void* Run;
+};
+
+// Trims the log in the folder (which ends in its separator) by the copy loop: opens the log for
+// input and creates or empties ALL.TMP beside it, runs the loop, closes both (the copy flushed
+// to the disk first when replacing) and, when replacing and nothing keeps the log, puts the copy
+// in its place in one step, trying again for about two seconds while another program holds a
+// file. Records what fails, as every file operation does; the error state must be attached.
+LogReport TrimLog(const Text& folder, bool replacing, const CopyLoop& loop);

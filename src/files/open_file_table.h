@@ -1,6 +1,7 @@
 // The process-wide table of open files: one OpenFileRecord per open FileNumber, newest first.
 #pragma once
 
+#include "files/file_error.h"
 #include "files/file_stamp.h"
 #include "files/spin_lock.h"
 #include "files/text_files.h"
@@ -50,7 +51,8 @@ struct OpenFileRecord {
     // Input: how the file's first line ended (None until a line end is met). Output: how each
     // written line ends (None writes CR LF).
     LineEnd Ending = LineEnd::None;
-    ErrorNumberValue Failure = 0; // the first failure that a read or write of the file recorded
+    FileError Failure;         // the first failure that a read or write of the file recorded
+    uint64_t LinesWritten = 0; // output: the lines handed to WriteTextLine
     uint8_t Buffer[InputBufferSize] = {};
 };
 
@@ -76,9 +78,12 @@ OpenFileRecord* TakeOutOpenFile(FileNumber number);
 bool OpenUnderAnotherNumber(const OpenFileRecord& file);
 
 // Records a failure of a read or write of the file, the first of which the record keeps.
+inline void RecordFileFailure(OpenFileRecord& file, const FileError& error) {
+    if (!Failed(file.Failure)) file.Failure = error;
+    RecordFailure(error.Number);
+}
 inline void RecordFileFailure(OpenFileRecord& file, ErrorNumberValue error) {
-    if (file.Failure == 0) file.Failure = error;
-    RecordFailure(error);
+    RecordFileFailure(file, NumberOnly(error));
 }
 
 // Fills an input file's buffer with the blocks after the bytes taken (text_file_reading.cpp):

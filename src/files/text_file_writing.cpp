@@ -13,11 +13,11 @@ void WriteBytes(FileNumber number, const char* bytes, DWORD length) {
     if (file == nullptr) return RecordFailure(BadFileNumberError);
     if (file->Mode != OutputMode) return RecordFailure(BadFileModeError);
     if (length == 0) return;
-    ErrorNumberValue error = 0;
+    FileError error;
     DWORD written = 0;
     CallFileApi(&error, [&] { return WriteFile(file->Handle, bytes, length, &written, nullptr); });
-    if (error == 0 && written < length) error = DiskFullError; // a short write
-    if (error != 0) RecordFileFailure(*file, error);
+    if (!Failed(error) && written < length) error = FileError{DiskFullError, ERROR_DISK_FULL};
+    if (Failed(error)) RecordFileFailure(*file, error);
 }
 
 } // namespace
@@ -31,7 +31,8 @@ void SetLineEnd(FileNumber number, LineEnd end) {
 
 void WriteTextLine(FileNumber number, const Text& text) {
     WriteBytes(number, text.data(), static_cast<DWORD>(text.size()));
-    const OpenFileRecord* file = FindOpenFile(number);
+    OpenFileRecord* file = FindOpenFile(number);
+    if (file != nullptr && file->Mode == OutputMode) file->LinesWritten++;
     if (file != nullptr && file->Ending == LineEnd::Lf) return WriteBytes(number, "\n", 1);
     WriteBytes(number, "\r\n", 2);
 }
@@ -41,7 +42,7 @@ void FlushFile(FileNumber number) {
     if (file == nullptr) return RecordFailure(BadFileNumberError);
     if (file->Mode != OutputMode) return RecordFailure(BadFileModeError);
     if (file->Kind != DiskFile) return;
-    ErrorNumberValue error = 0;
+    FileError error;
     CallFileApi(&error, [&] { return FlushFileBuffers(file->Handle); });
-    if (error != 0) RecordFileFailure(*file, error);
+    if (Failed(error)) RecordFileFailure(*file, error);
 }

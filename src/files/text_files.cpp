@@ -30,10 +30,24 @@ ErrorNumberValue PrepareDiskFile(OpenFileRecord* file) {
     return error;
 }
 
+// What follows a successful CreateFileW: the stamp, the checks that an output file may be
+// emptied, and the first read or the emptying.
+ErrorNumberValue PrepareOpenedFile(OpenFileRecord* file) {
+    ErrorNumberValue error = StampOfHandle(file->Handle, &file->AsOpened);
+    file->Kind = file->AsOpened.OnDisk ? DiskFile : OtherFile;
+    // The file of another open number (the log read as the copy is made) is neither emptied
+    // nor written, whether or not the system's sharing kept it out: another name of the same
+    // file, where the file system takes no locks, gets here.
+    if (error == 0 && file->Mode == OutputMode && OpenUnderAnotherNumber(*file))
+        error = PermissionDeniedError;
+    if (error == 0 && file->Mode == OutputMode) error = RefusalToOverwrite(*file);
+    if (error == 0 && file->Kind == DiskFile) error = PrepareDiskFile(file);
+    return error;
+}
+
 // Opens the file into a new record at the front of the table; on failure the number stays not
-// open and the error number comes back.
-ErrorNumberValue OpenIntoTable(OpenFileRecord* file) {
-    ErrorNumberValue error = 0;
+// open and the failure comes back.
+FileError OpenIntoTable(OpenFileRecord* file) {
     // The stamp taken at the open reads the file's attributes, which a handle for writing alone
     // is not given; reading them needs no data access and plays no part in sharing.
     DWORD access =
@@ -43,77 +57,72 @@ ErrorNumberValue OpenIntoTable(OpenFileRecord* file) {
     // A file to write is opened as itself: a link in its place is never written through.
     DWORD flags = file->Mode == OutputMode ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
     AddOpenFile(file);
-    file->Handle = CallCreateFile(file->Name, access, share, creation, &error, flags);
-    if (error == 0) {
-        error = StampOfHandle(file->Handle, &file->AsOpened);
-        file->Kind = file->AsOpened.OnDisk ? DiskFile : OtherFile;
-        // The file of another open number (the log read as the copy is made) is neither emptied
-        // nor written, whether or not the system's sharing kept it out: another name of the same
-        // file, where the file system takes no locks, gets here.
-        if (error == 0 && file->Mode == OutputMode && OpenUnderAnotherNumber(*file))
-            error = PermissionDeniedError;
-        if (error == 0 && file->Mode == OutputMode) error = RefusalToOverwrite(*file);
-        if (error == 0 && file->Kind == DiskFile) error = PrepareDiskFile(file);
+    FileError opened;
+    file->Handle = CallCreateFile(file->Name, access, share, creation, &opened, flags);
+    if (!Failed(opened)) {
+        ErrorNumberValue error = PrepareOpenedFile(file);
         ErrorNumberValue ignored = 0;
         if (error != 0) CallFileApi(&ignored, [&] { return CloseHandle(file->Handle); });
+        opened = NumberOnly(error);
     }
-    if (error != 0) TakeOutOpenFile(file->Number);
-    return error;
+    if (Failed(opened)) TakeOutOpenFile(file->Number);
+    return opened;
 }
 
-ErrorNumberValue OpenTextFile(FileNumber number, const Text& name, uint8_t mode,
-                              uint32_t fillSize) {
+FileError OpenTextFile(FileNumber number, const Text& name, uint8_t mode, uint32_t fillSize) {
     WideText wide = AnsiToWide(name);
-    if (!IsUsableFileName(wide)) return BadFileNameError;
-    if (number < 0) return BadFileNumberError;
-    if (FindOpenFile(number) != nullptr) return FileAlreadyOpenError;
+    if (!IsUsableFileName(wide)) return NumberOnly(BadFileNameError);
+    if (number < 0) return NumberOnly(BadFileNumberError);
+    if (FindOpenFile(number) != nullptr) return NumberOnly(FileAlreadyOpenError);
     OpenFileRecord* file = new (std::nothrow) OpenFileRecord;
-    if (file == nullptr) return OutOfMemoryError;
+    if (file == nullptr) return NumberOnly(OutOfMemoryError);
     file->Number = number;
     file->Mode = mode;
     file->Access = mode == InputMode ? ReadExclusive : WriteExclusive;
     file->FillSize = fillSize;
     wide.copy(file->Name, wide.size());
-    ErrorNumberValue error = OpenIntoTable(file);
-    if (error != 0) delete file;
+    FileError error = OpenIntoTable(file);
+    if (Failed(error)) delete file;
     return error;
 }
 
-void OpenText(FileNumber number, const Text& name, uint8_t mode,
-              uint32_t fillSize = InputBufferSize) {
+FileError OpenText(FileNumber number, const Text& name, uint8_t mode,
+                   uint32_t fillSize = InputBufferSize) {
     TakeLock(OpenFiles.OpenLock);
-    ErrorNumberValue error = OpenTextFile(number, name, mode, fillSize);
+    FileError error = OpenTextFile(number, name, mode, fillSize);
     ReleaseLock(OpenFiles.OpenLock);
-    if (error != 0) RecordFailure(error);
+    if (Failed(error)) RecordFailure(error.Number);
+    return error;
 }
 
 } // namespace
 
-void OpenTextInput(FileNumber number, const Text& name) {
-    OpenText(number, name, InputMode);
+FileError OpenTextInput(FileNumber number, const Text& name) {
+    return OpenText(number, name, InputMode);
 }
 
-void OpenTextInputInFills(FileNumber number, const Text& name, uint32_t blocksPerFill) {
+FileError OpenTextInputInFills(FileNumber number, const Text& name, uint32_t blocksPerFill) {
     uint32_t blocks = blocksPerFill < 1                 ? 1
                       : blocksPerFill > InputFillBlocks ? InputFillBlocks
                                                         : blocksPerFill;
-    OpenText(number, name, InputMode, blocks * InputBlockSize);
+    return OpenText(number, name, InputMode, blocks * InputBlockSize);
 }
 
-void OpenTextOutput(FileNumber number, const Text& name) {
-    OpenText(number, name, OutputMode);
+FileError OpenTextOutput(FileNumber number, const Text& name) {
+    return OpenText(number, name, OutputMode);
 }
 
-void CloseFile(FileNumber number) {
+FileError CloseFile(FileNumber number) {
     OpenFileRecord* file = TakeOutOpenFile(number);
-    if (file == nullptr) return;
-    ErrorNumberValue first = 0;
+    if (file == nullptr) return {};
+    FileError first;
     if (file->Mode == OutputMode && file->Kind == DiskFile) {
         CallFileApi(&first, [&] { return SetEndOfFile(file->Handle); });
     }
-    ErrorNumberValue error = 0;
+    FileError error;
     CallFileApi(&error, [&] { return CloseHandle(file->Handle); });
-    if (first == 0) first = error;
+    if (!Failed(first)) first = error;
     delete file;
-    if (first != 0) RecordFailure(first);
+    if (Failed(first)) RecordFailure(first.Number);
+    return first;
 }

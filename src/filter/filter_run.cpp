@@ -6,9 +6,9 @@
 // the reason, which the run shows. A log that has lines of which not one was kept is not
 // replaced either: the call sign was most likely mistyped, and the answer was given before the
 // operator could see that nothing matched. A replace that goes through ends the run at once.
-// Otherwise the run says why the log stayed (after Y), which log is missing, where the copy is
-// or that none could be written, and waits for a key, so the operator always learns where the
-// lines are.
+// Otherwise the run says why the log stayed (after Y) or that it was not read to its end (after
+// N), which log is missing, where the copy is or that none could be written, and waits for a
+// key, so the operator always learns where the lines are and whether they are all of them.
 #include "filter/filter_run.h"
 
 #include "base/error_state.h"
@@ -17,7 +17,7 @@
 #include "files/file_names.h"
 #include "files/log_replacement.h"
 #include "files/text_files.h"
-#include "filter/kept_reason.h"
+#include "filter/keep_reason_text.h"
 #include "filter/line_selection.h"
 #include "filter/log_folder.h"
 #include "filter/read_progress.h"
@@ -27,9 +27,10 @@ Text LogFolder;
 
 namespace {
 
-struct LinesCopied {
-    bool AnyRead = false;
-    bool AnyKept = false;
+// What the copy loop works with.
+struct CopyRun {
+    const Text& CallSign;
+    const Text& CqMarker;
 };
 
 // The copy's lines end as the log's first line does: LF alone in a log written with LF alone
@@ -39,30 +40,30 @@ void TakeLogLineEnds() {
     SetLineEnd(CopyFileNumber, logEnds == LineEnd::Lf ? LineEnd::Lf : LineEnd::CrLf);
 }
 
-LinesCopied CopyLines(const Text& callSign, const Text& cqMarker) {
-    LinesCopied copied;
+// The copy loop: every line of the log that the rule selects goes to the copy and the screen.
+// Answers how many were kept.
+uint64_t CopyLines(void* context) {
+    const CopyRun& run = *static_cast<const CopyRun*>(context);
+    uint64_t kept = 0;
     Text logLine;
-    LineSieve sieve = SelectedLinesHold(callSign);
+    LineSieve sieve = SelectedLinesHold(run.CallSign);
     BeginReadProgress(LogFileNumber);
     while (!AtEndOfFile(LogFileNumber)) {
         if (PassOverLinesWithout(LogFileNumber, sieve)) { // lines the rule could not select
-            copied.AnyRead = true;
             CountLinesPassedOver();
             continue;
         }
         ReadTextLine(LogFileNumber, logLine);
-        copied.AnyRead = true;
         CountLineRead();
-        if (!IsLineSelected(logLine, callSign, cqMarker)) continue;
-        if (!copied.AnyKept) TakeLogLineEnds(); // the first line has been read by now
-        copied.AnyKept = true;
+        if (!IsLineSelected(logLine, run.CallSign, run.CqMarker)) continue;
+        if (kept++ == 0) TakeLogLineEnds(); // the first line has been read by now
         CountLineKept();
         WriteTextLine(CopyFileNumber, logLine);
         PrintText(logLine);
         PrintLineEnd();
     }
     EndReadProgress();
-    return copied;
+    return kept;
 }
 
 // Only the keys Y and y themselves answer yes: a character that the code page would turn into
@@ -77,29 +78,53 @@ void PrintRow(const Text& text) {
 }
 
 // The row that names a log that was not there, or a folder whose name cannot be used.
-void ShowLogFolderRow(const LogReplacement& replacement) {
-    if (LogWasMissing(replacement))
-        return PrintRow("ALL.TXT was not found in " + replacement.Folder);
-    LogOutcome opened = LogOpenOutcome(replacement);
-    if (opened == LogOutcome::FolderNameTooLong)
-        return PrintRow("The folder's name is too long for ALL.TXT: " + replacement.Folder);
-    if (opened == LogOutcome::FolderNameUnusable)
-        PrintRow("The folder's name has letters that this system cannot spell: " +
-                 replacement.Folder);
+void ShowLogFolderRow(const LogReport& report, const Text& folder) {
+    if (report.Reading == LogReading::NotFound)
+        return PrintRow("ALL.TXT was not found in " + folder);
+    if (report.Reading != LogReading::NameUnusable) return;
+    if (report.ReadingProblem == KeepReason::FolderNameTooLong)
+        return PrintRow("The folder's name is too long for ALL.TXT: " + folder);
+    PrintRow("The folder's name has letters that this system cannot spell: " + folder);
 }
 
-// The ending of a run that keeps the log: why (after Y), which log is missing, where the copy
-// is or that none could be written; then a key ends the run.
-void ShowEnding(const LogReplacement& replacement, bool replacing, const Text& callSign) {
-    if (replacing) PrintRow("ALL.TXT was not replaced: " + KeptReason(replacement.Kept, callSign));
-    PrintRow(Text(66, '*'));
-    ShowLogFolderRow(replacement);
-    if (replacement.CopyComplete) {
+// The one line before the asterisks: why the log stayed after Y; after N, that the log was not
+// read to its end, when it was not.
+void ShowLeadRow(const LogReport& report, bool replacing, const Text& callSign) {
+    if (replacing && report.KeptBecause)
+        return PrintRow("ALL.TXT was not replaced: " +
+                        KeepReasonText(*report.KeptBecause, callSign));
+    if (!report.ReadingProblem) return;
+    if (report.Reading == LogReading::NotAtAll)
+        return PrintRow("ALL.TXT could not be read: " +
+                        KeepReasonText(*report.ReadingProblem, callSign));
+    if (report.Reading == LogReading::InPart)
+        PrintRow("ALL.TXT was read only in part: " +
+                 KeepReasonText(*report.ReadingProblem, callSign));
+}
+
+// The row that says where the copy is, or that there is none.
+void ShowCopyRow(const LogReport& report, const Text& folder) {
+    switch (report.Copy) {
+    case CopyState::Written:
         PrintText("A new copy of the ALL.TXT file can be found here: ");
-    } else {
+        break;
+    case CopyState::NotWritten:
         PrintText("No copy of the ALL.TXT file could be written here: ");
+        break;
+    case CopyState::GoneWithFolder:
+        PrintText("The copy went with its folder, which is no longer here: ");
+        break;
     }
-    PrintRow(replacement.Folder + "ALL.TMP");
+    PrintRow(folder + "ALL.TMP");
+}
+
+// The ending of a run that keeps the log: why, which log is missing, where the copy is or that
+// none could be written; then a key ends the run.
+void ShowEnding(const LogReport& report, bool replacing, const Text& callSign) {
+    ShowLeadRow(report, replacing, callSign);
+    PrintRow(Text(66, '*'));
+    ShowLogFolderRow(report, LogFolder);
+    ShowCopyRow(report, LogFolder);
     PrintRow("Press Any Key");
     WaitKey();
 }
@@ -120,12 +145,9 @@ void FilterRun() {
     callSign = UpperCase(callSign);
     Text cqMarker = "CQ " + callSign;
 
-    LogReplacement replacement;
-    OpenLogAndCopy(&replacement, LogFolder);
-    LinesCopied copied = CopyLines(callSign, cqMarker);
-    CloseLogAndCopy(&replacement, replacing, copied.AnyRead, copied.AnyKept);
-    if (!replacing || ReplaceLogByCopy(&replacement) != LogOutcome::Replaced)
-        ShowEnding(replacement, replacing, callSign);
+    CopyRun run{callSign, cqMarker};
+    LogReport report = TrimLog(LogFolder, replacing, CopyLoop{CopyLines, &run});
+    if (!report.Replaced) ShowEnding(report, replacing, callSign);
 
     AttachErrorState(nullptr);
 }

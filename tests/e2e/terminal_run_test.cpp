@@ -521,8 +521,7 @@ TEST_P(TerminalRun, AnswerYWithAReadOnlyCopyInTheWayKeepsTheLogAndSaysNoCopyWasW
         GTEST_SKIP() << "Wine lets root write to a file without write permission, so no "
                         "read-only copy can be put in the way";
     }
-    ExpectYKeepsTheLogWithoutACopy("ALL.TMP could not be written in full (is the disk full, or "
-                                   "ALL.TMP read-only, hidden or in use?)");
+    ExpectYKeepsTheLogWithoutACopy("ALL.TMP is read-only");
     EXPECT_EQ(ReadFile("ALL.TMP"), oldCopy);
 }
 
@@ -555,7 +554,8 @@ TEST_P(TerminalRun, AFolderInTheCopysPlaceKeepsTheLogAndNoCopyIsClaimed) {
     WriteFile("ALL.TXT", WithCrLf(EveningLog));
     ASSERT_TRUE(fs::create_directory(PathOf("ALL.TMP")));
     ExpectYKeepsTheLogWithoutACopy(
-        "ALL.TMP is not a file of its own (a link, a device or another name of the log)");
+        "ALL.TMP is not a file of its own (a folder, a link, a device or another name of the "
+        "log)");
     EXPECT_TRUE(fs::is_directory(PathOf("ALL.TMP")));
 }
 

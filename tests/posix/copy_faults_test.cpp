@@ -58,8 +58,7 @@ TEST_F(CopyFaults, AFullDiskKeepsTheLogWhenTheAnswerIsY) {
     EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), Log);
     EXPECT_EQ(FileBytes(logFolder + "ALL.TMP"),
               "231027_101500  14.074 Rx FT8 -10 0.1 1234 K1ABC W1XYZ FN42");
-    EXPECT_TRUE(EndsKeptBecause(CopyNotWrittenReason, false, logFolder + "ALL.TMP"))
-        << ScreenText();
+    EXPECT_TRUE(EndsKeptBecause(DiskFullReason, false, logFolder + "ALL.TMP")) << ScreenText();
 }
 
 // The copy's lines are held and written in one piece when the copy is closed; when that write
@@ -94,5 +93,5 @@ TEST_F(CopyFaults, ALogThatCannotBeReadToItsEndIsKept) {
     ASSERT_TRUE(faults::Fired());
     EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), log);
     EXPECT_TRUE(Exists(logFolder + "ALL.TMP"));
-    EXPECT_TRUE(EndsKeptBecause("it could not be read to its end", true, logFolder + "ALL.TMP"));
+    EXPECT_TRUE(EndsKeptBecause("a read of it failed", true, logFolder + "ALL.TMP"));
 }

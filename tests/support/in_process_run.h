@@ -27,11 +27,10 @@ inline const std::string Selected =
 inline const std::string Asterisks(66, '*');
 inline const std::string CopyWrittenRow = "A new copy of the ALL.TXT file can be found here: ";
 inline const std::string CopyNotWrittenRow = "No copy of the ALL.TXT file could be written here: ";
-inline const char* const CopyNotWrittenReason =
-    "ALL.TMP could not be written in full (is the disk full, or ALL.TMP read-only, hidden or "
-    "in use?)";
+inline const char* const CopyNotWrittenReason = "ALL.TMP could not be written in full";
+inline const char* const DiskFullReason = "the disk is full: ALL.TMP could not be written in full";
 inline const char* const CopyNotOwnReason =
-    "ALL.TMP is not a file of its own (a link, a device or another name of the log)";
+    "ALL.TMP is not a file of its own (a folder, a link, a device or another name of the log)";
 constexpr SHORT ScreenWidth = 200;
 constexpr SHORT ScreenHeight = 40;
 

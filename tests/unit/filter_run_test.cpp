@@ -79,7 +79,7 @@ TEST_F(InProcessRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplacedAndSaysWhyNot)
         {"no folder: nothing is created", NoFolder, std::nullopt, 0, Free, std::nullopt, Writable,
          std::nullopt, std::nullopt, "its folder does not exist", false},
         {"another program holds the log", WithFolder, Log, 0, LogHeld, std::nullopt, Writable, Log,
-         "", "another program holds it, or it may not be read (close WSJT-X first)", true},
+         "", "another program holds it (close WSJT-X first)", true},
         {"a 0x1A partway: what follows it is never read", WithFolder, Log + LateLines, 0, Free,
          std::nullopt, Writable, Log + LateLines, Selected,
          "an end-of-file mark (Ctrl+Z) stopped the reading before its end", true},
@@ -90,17 +90,17 @@ TEST_F(InProcessRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplacedAndSaysWhyNot)
         {"a system log", WithFolder, Log, FILE_ATTRIBUTE_SYSTEM, Free, std::nullopt, Writable, Log,
          Selected, "it is read-only, hidden or a system file", true},
         {"the copy is read-only", WithFolder, Log, 0, Free, "older copy", ReadOnly, Log,
-         "older copy", CopyNotWrittenReason, false},
+         "older copy", "ALL.TMP is read-only", false},
         {"another program holds the copy", WithFolder, Log, 0, Free, "older copy", CopyHeld, Log,
-         "older copy", CopyNotWrittenReason, false},
+         "older copy", "another program holds ALL.TMP (close it first)", false},
         {"a folder named ALL.TMP", WithFolder, Log, 0, Free, std::nullopt, AFolder, Log,
          std::nullopt, CopyNotOwnReason, false},
         // Windows refuses to overwrite a hidden or system file as a plain one; the copy would
         // pass those attributes on to the log.
         {"the copy is hidden", WithFolder, Log, 0, Free, "older copy", Hidden, Log, "older copy",
-         CopyNotWrittenReason, false},
+         "ALL.TMP is hidden or a system file", false},
         {"the copy is a system file", WithFolder, Log, 0, Free, "older copy", System, Log,
-         "older copy", CopyNotWrittenReason, false},
+         "older copy", "ALL.TMP is hidden or a system file", false},
     };
     int serial = 0;
     for (const Case& c : cases) {

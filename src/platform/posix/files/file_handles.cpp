@@ -83,10 +83,12 @@ int OpenFlags(const OpenRequest& request, bool exists) {
     return flags;
 }
 
-// Why an existing entry cannot be opened as asked; 0 when it can.
+// Why an existing entry cannot be opened as asked; 0 when it can. A folder opens only with
+// FILE_FLAG_BACKUP_SEMANTICS, as on Windows.
 DWORD RefusalOfExisting(const OpenRequest& request, const struct stat& st) {
     if (request.disposition == CREATE_NEW) return ERROR_FILE_EXISTS;
-    if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+    bool folderAsked = (request.attributes & FILE_FLAG_BACKUP_SEMANTICS) != 0;
+    if (S_ISDIR(st.st_mode) && (!folderAsked || Writes(request.access))) return ERROR_ACCESS_DENIED;
     bool replaces =
         request.disposition == CREATE_ALWAYS || request.disposition == TRUNCATE_EXISTING;
     if (IsReadOnly(st) && (Writes(request.access) || replaces)) return ERROR_ACCESS_DENIED;

@@ -1,0 +1,76 @@
+// How a failure is told apart by its cause (keep_reason.h).
+#include "files/keep_reason.h"
+
+#include "base/error_numbers.h"
+
+namespace {
+
+bool IsAccessDenied(const FileError& error) {
+    return error.Code == ERROR_ACCESS_DENIED;
+}
+
+bool IsWriteProtected(const FileError& error) {
+    return error.Code == ERROR_WRITE_PROTECT;
+}
+
+bool IsDiskFull(const FileError& error) {
+    return error.Number == DiskFullError;
+}
+
+bool IsFolderOrLink(NamedEntry entry) {
+    return entry == NamedEntry::Folder || entry == NamedEntry::LinkToFile ||
+           entry == NamedEntry::LinkToFolder || entry == NamedEntry::LinkToNothing ||
+           entry == NamedEntry::LinkToItself;
+}
+
+} // namespace
+
+bool IsSharingConflict(const FileError& error) {
+    return error.Code == ERROR_SHARING_VIOLATION || error.Code == ERROR_LOCK_VIOLATION;
+}
+
+KeepReason WhyLogNotOpened(const FileError& error, NamedEntry entry) {
+    switch (entry) {
+    case NamedEntry::Folder:
+    case NamedEntry::LinkToFolder:
+        return KeepReason::LogIsFolder;
+    case NamedEntry::LinkToNothing:
+        return KeepReason::LogDanglingLink;
+    case NamedEntry::LinkToItself:
+        return KeepReason::LogLinkToItself;
+    default:
+        break;
+    }
+    if (IsSharingConflict(error)) return KeepReason::LogHeld;
+    if (IsAccessDenied(error)) return KeepReason::LogNoPermission;
+    return KeepReason::LogNotOpened;
+}
+
+KeepReason WhyCopyNotOpened(const FileError& error, NamedEntry entry, const FileStamp& copy,
+                            bool isTheLog) {
+    if (isTheLog) return KeepReason::CopyNotOwnFile;
+    if (IsFolderOrLink(entry)) return KeepReason::CopyNotOwnFile;
+    if (copy.Exists && !IsPlainFile(copy)) return KeepReason::CopyNotOwnFile;
+    constexpr uint32_t Kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (copy.Exists && (copy.Attributes & Kept) != 0) return KeepReason::CopyHiddenOrSystem;
+    if (copy.Exists && (copy.Attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        return KeepReason::CopyReadOnly;
+    if (IsSharingConflict(error)) return KeepReason::CopyHeld;
+    if (IsWriteProtected(error)) return KeepReason::DiskWriteProtected;
+    if (IsAccessDenied(error)) return KeepReason::CopyNoPermission;
+    return WhyCopyNotWritten(error);
+}
+
+KeepReason WhyCopyNotWritten(const FileError& error) {
+    if (IsDiskFull(error)) return KeepReason::DiskFull;
+    if (IsWriteProtected(error)) return KeepReason::DiskWriteProtected;
+    return KeepReason::CopyNotWritten;
+}
+
+KeepReason WhyNotRenamed(const FileError& error, bool heldByAnother) {
+    if (IsSharingConflict(error) || heldByAnother) return KeepReason::FileHeld;
+    if (IsWriteProtected(error)) return KeepReason::DiskWriteProtected;
+    if (IsAccessDenied(error)) return KeepReason::ReplaceNoPermission;
+    if (error.Code == ERROR_PATH_NOT_FOUND) return KeepReason::FolderGone;
+    return KeepReason::RenameFailed;
+}

@@ -1,0 +1,66 @@
+// Why the log stays as it was, one cause each, and how a failure is told apart by its cause:
+// the system's own error code beside the error number, and what stands at the file's name.
+#pragma once
+
+#include "files/file_error.h"
+#include "files/file_stamp.h"
+#include "files/named_entry.h"
+
+#include <cstdint>
+
+enum class KeepReason : uint8_t {
+    // The log's folder.
+    NoFolder,           // it does not exist
+    FolderNameTooLong,  // its name leaves no room for the file names
+    FolderNameUnusable, // its name has letters that the system cannot spell
+    // The log, as it is opened.
+    LogHeld,         // another program holds it (a sharing or lock violation)
+    LogNoPermission, // the user may not read it
+    LogIsFolder,     // a folder, or a link to one
+    LogDanglingLink, // a link to a file that does not exist
+    LogLinkToItself, // a link that leads back to itself
+    LogNotOpened,    // any other failure of the open
+    LogNotPlainFile, // a device or a pipe
+    // Its reading.
+    LogReadFailed,       // a read failed
+    LogLineTooLong,      // a line longer than the reader holds
+    LogEndMarker,        // a 0x1A byte stopped the reading before the log's end
+    LogChangedWhileRead, // it changed between its opening and the end of the reading
+    NoLineKept,          // it had lines, and not one of them was kept
+    // The copy.
+    CopyHeld,           // another program holds ALL.TMP
+    CopyNoPermission,   // the user may not write ALL.TMP, or create it in the folder
+    CopyReadOnly,       // ALL.TMP is read-only
+    CopyHiddenOrSystem, // ALL.TMP is hidden or a system file, which it would pass on
+    CopyNotOwnFile,     // ALL.TMP is a folder, a link, a device or another name of the log
+    DiskFull,           // the disk is full
+    DiskWriteProtected, // the disk or the file system is read-only
+    CopyNotWritten,     // ALL.TMP could not be written in full for another reason
+    FolderGone,         // the folder was moved or deleted during the run
+    // Right before the move, and the move.
+    LogChangedAfterRead, // written, replaced or created after the reading
+    LogIsLink,           // ALL.TXT became a link
+    CopyChanged,         // ALL.TMP was written anew by someone else (another run)
+    LogProtected,        // the log is read-only, hidden or a system file
+    CopyNotPlain,        // the copy became read-only, hidden or a system file
+    FileHeld,            // the log or the copy stayed in another program's hands
+    ReplaceNoPermission, // the user may not replace the log in its folder
+    RenameFailed,        // the rename failed for another reason: natively also when the log's
+                         // access (mode, ACL, user attributes) cannot be passed on to the copy
+};
+
+// Why an existing log (its name is taken) could not be opened for reading.
+KeepReason WhyLogNotOpened(const FileError& error, NamedEntry entry);
+// Why the copy could not be opened for writing, from the failure and what its name held then
+// (copy: the stamp of the name, Exists false when it held nothing; isTheLog: it is the log
+// under another name).
+KeepReason WhyCopyNotOpened(const FileError& error, NamedEntry entry, const FileStamp& copy,
+                            bool isTheLog);
+// Why a write, the flush or the close of the copy failed.
+KeepReason WhyCopyNotWritten(const FileError& error);
+// Why the rename failed, once the checks before it found nothing; heldByAnother: a probe found
+// the log or the copy open in another program.
+KeepReason WhyNotRenamed(const FileError& error, bool heldByAnother);
+// Whether the failure is one that goes away when another program lets go of the file: a
+// sharing or lock violation. No other failure is worth waiting for.
+bool IsSharingConflict(const FileError& error);

@@ -1,0 +1,9 @@
+// Why the log stayed as it was, in an operator's words.
+#pragma once
+
+#include "base/text.h"
+#include "files/keep_reason.h"
+
+// The reason that follows "ALL.TXT was not replaced: ", "ALL.TXT could not be read: " or
+// "ALL.TXT was read only in part: ". callSign: the call sign as looked for (upper case).
+Text KeepReasonText(KeepReason reason, const Text& callSign);

@@ -1,9 +1,0 @@
-// Why the answer Y kept the log, in an operator's words.
-#pragma once
-
-#include "base/text.h"
-#include "files/log_replacement.h"
-
-// The reason that follows "ALL.TXT was not replaced: " for an outcome other than Replaced.
-// callSign: the call sign as looked for (upper case).
-Text KeptReason(LogOutcome outcome, const Text& callSign);
