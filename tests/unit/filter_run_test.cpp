@@ -311,3 +311,53 @@ TEST_F(InProcessRun, AFolderNameTooLongForTheFileNamesIsNamedAsSuch) {
         << ScreenText();
     EXPECT_EQ(KeyPressesLeft(), 0);
 }
+
+// The answer N tells too when the log was not read to its end: the copy then holds only the
+// lines read, and one line before the asterisks says so, and why.
+TEST_F(InProcessRun, TheAnswerNSaysWhenTheLogWasNotReadToItsEnd) {
+    const std::string LateLine = "231027_102000  14.074 Rx FT8 -08 0.1 1234 K1ABC W3QQ\r\n";
+    enum Make { PlainLog, HeldLog, MarkMidway, FolderAsLog };
+    const struct {
+        const char* Situation;
+        Make What;
+        const char* Lead; // nullptr: no line before the asterisks
+        std::string Copy;
+    } cases[] = {
+        {"a log read to its end", PlainLog, nullptr, Selected},
+        {"another program holds the log", HeldLog,
+         "ALL.TXT could not be read: another program holds it (close WSJT-X first)", ""},
+        {"a 0x1A byte midway", MarkMidway,
+         "ALL.TXT was read only in part: an end-of-file mark (Ctrl+Z) stopped the reading "
+         "before its end",
+         Selected},
+        {"a folder named ALL.TXT", FolderAsLog,
+         "ALL.TXT could not be read: it is a folder, not a file", ""},
+    };
+    int serial = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Situation);
+        Text logFolder = PrepareRun("partly" + std::to_string(serial++));
+        Text log = logFolder + "ALL.TXT";
+        if (c.What == FolderAsLog) std::filesystem::create_directory(PathOf(log));
+        if (c.What == MarkMidway) WriteFileBytes(log, Log + "\x1A" + LateLine);
+        if (c.What == PlainLog || c.What == HeldLog) WriteFileBytes(log, Log);
+        if (c.What == HeldLog) Hold(log);
+        Type("k1abc\rnx");
+
+        FilterRun();
+
+        LetGo();
+        EXPECT_EQ(FileBytes(logFolder + "ALL.TMP"), c.Copy);
+        std::vector<std::string> ending;
+        if (c.Lead != nullptr) ending.push_back(c.Lead);
+        ending.insert(ending.end(),
+                      {Asterisks, CopyWrittenRow + logFolder + "ALL.TMP", "Press Any Key"});
+        EXPECT_TRUE(EndsWith(ending)) << ScreenText();
+        std::vector<std::string> rows = ScreenRows();
+        auto asterisks = std::find(rows.begin(), rows.end(), Asterisks);
+        ASSERT_GE(asterisks - rows.begin(), 2);
+        // The row above the lead (or above the asterisks) is the question or a copied line.
+        const std::string& above = *(asterisks - (c.Lead != nullptr ? 2 : 1));
+        EXPECT_NE(above.rfind("ALL.TXT", 0), 0u) << ScreenText();
+    }
+}
