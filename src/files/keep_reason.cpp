@@ -72,5 +72,6 @@ KeepReason WhyNotRenamed(const FileError& error, bool heldByAnother) {
     if (IsWriteProtected(error)) return KeepReason::DiskWriteProtected;
     if (IsAccessDenied(error)) return KeepReason::ReplaceNoPermission;
     if (error.Code == ERROR_PATH_NOT_FOUND) return KeepReason::FolderGone;
+    if (error.Code == ERROR_NOT_SAME_DEVICE) return KeepReason::LogIsMountPoint;
     return KeepReason::RenameFailed;
 }

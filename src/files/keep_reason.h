@@ -45,8 +45,10 @@ enum class KeepReason : uint8_t {
     CopyNotPlain,        // the copy became read-only, hidden or a system file
     FileHeld,            // the log or the copy stayed in another program's hands
     ReplaceNoPermission, // the user may not replace the log in its folder
+    LogIsMountPoint,     // another file system is mounted on ALL.TXT
     RenameFailed,        // the rename failed for another reason: natively also when the log's
-                         // access (mode, ACL, user attributes) cannot be passed on to the copy
+                         // access (mode, ACL, user attributes) cannot be passed on to the copy;
+                         // the last reason, which the tests count by
 };
 
 // Why an existing log (its name is taken) could not be opened for reading.

@@ -69,7 +69,9 @@ const char* ReasonText(KeepReason reason) {
     case KeepReason::FileHeld:
         return "another program kept it or ALL.TMP open (close WSJT-X first)";
     case KeepReason::ReplaceNoPermission:
-        return "you have no permission to replace it in its folder";
+        return "you have no permission to replace it";
+    case KeepReason::LogIsMountPoint:
+        return "another file system is mounted on it, which ALL.TMP cannot replace";
     case KeepReason::RenameFailed:
         return "ALL.TMP could not take its name and the log's access rights";
     }

@@ -6,6 +6,10 @@
 #include "whole_run.h"
 
 #include <sys/file.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <filesystem>
@@ -22,7 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr uid_t Nobody = 65534;
 
-enum class Who { ThisUser, AnotherUser };
+enum class Who { ThisUser, AnotherUser, Root };
 
 struct Ending {
     const char* Situation;
@@ -32,6 +36,7 @@ struct Ending {
     std::optional<std::string> LeadAfterN; // the row before the asterisks after N
     std::optional<std::string> LeadAfterY; // ... after Y; nullopt: the log is replaced
     bool CopyWritten;
+    void (*Undo)(const fs::path& folder) = nullptr; // after the run
 };
 
 void Write(const fs::path& file, const std::string& bytes) {
@@ -73,8 +78,7 @@ const Ending Endings[] = {
                                             ~fs::perms::group_exec & ~fs::perms::others_exec);
          fs::permissions(f, fs::perms::all | fs::perms::sticky_bit);
      },
-     std::nullopt, "ALL.TXT was not replaced: you have no permission to replace it in its folder",
-     true},
+     std::nullopt, "ALL.TXT was not replaced: you have no permission to replace it", true},
     {"a folder this user may not write in", Who::AnotherUser, false,
      [](const fs::path& f) {
          Write(f / "ALL.TXT", TheLog());
@@ -83,6 +87,19 @@ const Ending Endings[] = {
      },
      std::nullopt,
      "ALL.TXT was not replaced: you have no permission to write ALL.TMP in its folder", false},
+    {"a file bound over ALL.TXT (a mount point)", Who::Root, false,
+     [](const fs::path& f) {
+         Write(f / "ALL.TXT", TheLog());
+         Write(f / "bound.TXT", TheLog());
+         if (mount((f / "bound.TXT").c_str(), (f / "ALL.TXT").c_str(), nullptr, MS_BIND, nullptr) !=
+             0) {
+             std::printf("[ SKIPPED ROW ] no bind mount here: %s\n", std::strerror(errno));
+         }
+     },
+     std::nullopt,
+     "ALL.TXT was not replaced: another file system is mounted on it, which ALL.TMP cannot "
+     "replace",
+     true, [](const fs::path& f) { umount2((f / "ALL.TXT").c_str(), MNT_DETACH); }},
 };
 
 class EndingRun : public WholeRun {
@@ -104,8 +121,7 @@ class EndingRun : public WholeRun {
     std::string CannotMake(const Ending& ending) const {
         if (GetParam() == Target::Wine && !ending.UnderWineToo)
             return "the situation is made on the Linux side, which Wine does not show as such";
-        if (ending.RunAs == Who::AnotherUser && geteuid() != 0)
-            return "running the program as another user needs root";
+        if (ending.RunAs != Who::ThisUser && geteuid() != 0) return "the situation needs root";
         if (ending.RunAs == Who::AnotherUser && access("/usr/bin/setpriv", X_OK) != 0)
             return "setpriv (util-linux) is missing";
         return "";
@@ -179,6 +195,7 @@ TEST_P(EndingRun, EachEndingSaysHowFarTheLogWasReadAndWhyItStayed) {
                 continue;
             }
             RunAndCheck(ending, answer);
+            if (ending.Undo != nullptr) ending.Undo(LogFolder());
             if (ending.LeadAfterY || std::string(answer) == "n") {
                 bool logThere = fs::is_regular_file(LogFolder() / "ALL.TXT");
                 if (logThere && ending.RunAs == Who::ThisUser &&

@@ -119,7 +119,7 @@ const Situation Situations[] = {
          WriteLog(f, log);
          hooks.renameError = EPERM;
      },
-     std::nullopt, "ALL.TXT was not replaced: you have no permission to replace it in its folder",
+     std::nullopt, "ALL.TXT was not replaced: you have no permission to replace it",
      CopyRow::Written},
     {"a folder that this user may not write in",
      [](const fs::path& f, const std::string& log) {
@@ -220,8 +220,8 @@ TEST_F(LogEndings, ARenameRefusedForWantOfPermissionIsNotWaitedOut) {
 
         EXPECT_EQ(hooks.renames, 1);
         EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), Log);
-        EXPECT_TRUE(EndsKeptBecause("you have no permission to replace it in its folder", true,
-                                    logFolder + "ALL.TMP"))
+        EXPECT_TRUE(
+            EndsKeptBecause("you have no permission to replace it", true, logFolder + "ALL.TMP"))
             << ScreenText();
     }
 }

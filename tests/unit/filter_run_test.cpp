@@ -353,11 +353,10 @@ TEST_F(InProcessRun, TheAnswerNSaysWhenTheLogWasNotReadToItsEnd) {
         ending.insert(ending.end(),
                       {Asterisks, CopyWrittenRow + logFolder + "ALL.TMP", "Press Any Key"});
         EXPECT_TRUE(EndsWith(ending)) << ScreenText();
+        // The row above the ending is the question or a copied line: one line tells of the log.
         std::vector<std::string> rows = ScreenRows();
-        auto asterisks = std::find(rows.begin(), rows.end(), Asterisks);
-        ASSERT_GE(asterisks - rows.begin(), 2);
-        // The row above the lead (or above the asterisks) is the question or a copied line.
-        const std::string& above = *(asterisks - (c.Lead != nullptr ? 2 : 1));
-        EXPECT_NE(above.rfind("ALL.TXT", 0), 0u) << ScreenText();
+        size_t endingRows = AsRows(ending).size();
+        ASSERT_GT(rows.size(), endingRows);
+        EXPECT_NE(rows[rows.size() - endingRows - 1].rfind("ALL.TXT", 0), 0u) << ScreenText();
     }
 }

@@ -122,6 +122,8 @@ TEST(KeepReasons, ARenameIsToldApartByItsCauseAndOnlyASharingConflictIsWorthWait
          KeepReason::DiskWriteProtected, false},
         {"the folder is gone", Code(ERROR_PATH_NOT_FOUND, PathNotFoundError), false,
          KeepReason::FolderGone, false},
+        {"a mount point (another drive)", Code(ERROR_NOT_SAME_DEVICE, RenameAcrossDrivesError),
+         false, KeepReason::LogIsMountPoint, false},
         {"anything else", Code(ERROR_GEN_FAILURE, DiskMediaError), false, KeepReason::RenameFailed,
          false},
     };
@@ -180,6 +182,7 @@ TEST(KeepReasons, EachReasonHasWordsOfItsOwnThatNameItsCause) {
         {KeepReason::FileHeld, "another program", "permission"},
         {KeepReason::ReplaceNoPermission, "permission", "another program"},
         {KeepReason::RenameFailed, "could not take its name", nullptr},
+        {KeepReason::LogIsMountPoint, "mounted on it", "another program"},
     };
     std::set<std::string> texts;
     for (const auto& c : cases) {

@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace posix {
@@ -133,6 +134,36 @@ int RenameReplacing(const std::string& from, const struct stat& source, const st
     return RetryInterrupted([&] { return sys.rename(from.c_str(), to.c_str()); }) == 0 ? 0 : errno;
 }
 
+// The mount an entry lies on: Linux numbers its mounts (a file bound over another on the same
+// file system has a mount of its own); elsewhere the device stands in for it. False when the
+// system cannot say.
+bool MountOf(const std::string& path, unsigned long long* mount) {
+#if defined(__linux__) && defined(STATX_MNT_ID)
+    struct statx st {};
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &st) == 0 &&
+        (st.stx_mask & STATX_MNT_ID) != 0) {
+        *mount = st.stx_mnt_id;
+        return true;
+    }
+#endif
+    struct stat entry {};
+    if (!StatEntry(path, &entry)) return false;
+    *mount = static_cast<unsigned long long>(entry.st_dev);
+    return true;
+}
+
+// Whether a file system is mounted on the entry (a file bound over it): it lies on another mount
+// than its folder. Such a name cannot be renamed over, as a file on another drive cannot be on
+// Windows.
+bool IsMountPoint(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : path.substr(0, slash);
+    unsigned long long entry = 0, holder = 0;
+    return MountOf(path, &entry) && MountOf(folder, &holder) && entry != holder;
+}
+
 // Syncs the folder that holds path, so that a rename in it is on the disk.
 void SyncFolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -169,6 +200,7 @@ BOOL MoveEntry(LPCWSTR existing, LPCWSTR target, DWORD flags) {
     if (kept >= 0) sys.close(kept);
     if (refusal != 0) return FailWith(refusal);
     if (error == ENOENT) return FailWith(ERROR_PATH_NOT_FOUND, error); // the target's folder
+    if (error == EBUSY && IsMountPoint(to)) error = EXDEV;
     if (error != 0) return FailWithErrno(error);
     // The move is made; what the folder sync adds is that the new name survives a crash. When
     // it fails, both names are still whole files on the disk, so no data hangs on it: the move
