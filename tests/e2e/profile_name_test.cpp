@@ -241,10 +241,6 @@ TEST_P(WineProfileRun, TheKeepMessageNamesTheCopyInAFolderThatExists) {
         << shown << " is " << unixName << " to Wine, not the copy " << cleanUp_ / "ALL.TMP";
 }
 
-std::string TestNameOf(const testing::TestParamInfo<Target>& info) {
-    return TargetName(info.param);
-}
-
 INSTANTIATE_TEST_SUITE_P(Program, NativeProfileRun, testing::Values(Target::Native), TestNameOf);
 // Registered by CTest for the prefix made for such a user only (see CMakeLists.txt).
 INSTANTIATE_TEST_SUITE_P(Program, WineProfileRun, testing::ValuesIn(WineTargets()), TestNameOf);
