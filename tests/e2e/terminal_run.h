@@ -129,24 +129,6 @@ class TerminalRun : public WholeRun {
         return rows;
     }
 
-    // The prompt, and the program reading keys. Wine's console takes the terminal over only
-    // after it has drawn the prompt: keys typed before that would be echoed by the terminal.
-    static void WaitForPrompt(PtySession& session) {
-        ASSERT_TRUE(session.WaitForRow(0, "Enter the Call Sign to Look For:")) << session.Dump();
-        ASSERT_TRUE(session.WaitForKeyByKeyInput())
-            << DescribeTerminalSettings(session.CurrentSettings());
-    }
-
-    // The call sign typed at the prompt, seen echoed, then Enter and the question.
-    static void TypeCallSign(PtySession& session, const std::string& keys,
-                             const std::string& echo) {
-        ASSERT_NO_FATAL_FAILURE(WaitForPrompt(session));
-        session.Type(keys);
-        ASSERT_TRUE(session.WaitForRow(0, CallSignPrompt + echo)) << session.Dump();
-        session.Type("\r");
-        ASSERT_TRUE(session.WaitForRow(1, ReplaceQuestion)) << session.Dump();
-    }
-
     // A run of k1abc and Y on the evening log in the folder, where ALL.TMP cannot be the copy:
     // the lines are shown, the ending gives the reason and claims no copy, the log stays whole
     // and the terminal is given back.
