@@ -54,17 +54,8 @@ bool WriteWhole(HANDLE output, const char* bytes, size_t length) {
     return true;
 }
 
-} // namespace
-
-CommandLineRequest RequestOf(int argc, const WCHAR* const* argv) {
-    if (argc != 2 || argv == nullptr || argv[1] == nullptr) return CommandLineRequest::Run;
-    const WCHAR* argument = argv[1];
-    if (Is(argument, "--help") || Is(argument, "-h") || (SlashAsksForHelp && Is(argument, "/?")))
-        return CommandLineRequest::Usage;
-    if (Is(argument, "--version") || Is(argument, "-V")) return CommandLineRequest::Version;
-    return CommandLineRequest::Run;
-}
-
+// Writes the text to standard output, each "\n" as the system's line end; true when all of it
+// was written.
 bool WriteToStandardOutput(const char* text) {
     std::string bytes;
     for (const char* c = text; *c != '\0'; ++c) {
@@ -74,6 +65,17 @@ bool WriteToStandardOutput(const char* text) {
             bytes += *c;
     }
     return WriteWhole(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), bytes.size());
+}
+
+} // namespace
+
+CommandLineRequest RequestOf(int argc, const WCHAR* const* argv) {
+    if (argc != 2 || argv == nullptr || argv[1] == nullptr) return CommandLineRequest::Run;
+    const WCHAR* argument = argv[1];
+    if (Is(argument, "--help") || Is(argument, "-h") || (SlashAsksForHelp && Is(argument, "/?")))
+        return CommandLineRequest::Usage;
+    if (Is(argument, "--version") || Is(argument, "-V")) return CommandLineRequest::Version;
+    return CommandLineRequest::Run;
 }
 
 void AnswerCommandLine(int argc, const WCHAR* const* argv) {

@@ -16,10 +16,6 @@ extern const char VersionText[];
 // The request of the arguments after the program's name (argv[1] up to argv[argc - 1]).
 CommandLineRequest RequestOf(int argc, const WCHAR* const* argv);
 
-// Writes the text to standard output, each "\n" as the system's line end; true when all of it
-// was written.
-bool WriteToStandardOutput(const char* text);
-
 // Answers a request for the usage or the version and ends the process: exit code 0, or 255
 // when standard output did not take the whole text. Returns at once for a run.
 void AnswerCommandLine(int argc, const WCHAR* const* argv);
