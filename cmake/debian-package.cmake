@@ -1,6 +1,8 @@
 # The native program's installation and its Debian package (cmake --build build/native --target
-# package): /usr/bin/calltrim stripped, the manual page calltrim(1), the README, the licence as
-# the package's copyright file and a changelog, laid out as Debian policy wants them.
+# package): /usr/bin/calltrim stripped, the manual page calltrim(1), the README (the operator's
+# part: getting, running and every behaviour; the developers' docs/DEVELOPING.md stays in the
+# source), the licence as the package's copyright file and a changelog, laid out as Debian policy
+# wants them.
 include(GNUInstallDirs)
 
 # The manual page, with the version filled in and compressed as Debian wants it (gzip -9n: no

@@ -17,3 +17,14 @@
 #else
 #include "posix/win32_api.h"
 #endif
+
+// How the system's own command-line programs take a request for help, and how a line they
+// write to standard output ends: on Windows "/?" asks for help as "--help" does, and lines end
+// in CR LF; elsewhere a "/" starts a path, and lines end in LF.
+#ifdef _WIN32
+inline constexpr bool SlashAsksForHelp = true;
+inline constexpr char StandardOutputLineEnd[] = "\r\n";
+#else
+inline constexpr bool SlashAsksForHelp = false;
+inline constexpr char StandardOutputLineEnd[] = "\n";
+#endif

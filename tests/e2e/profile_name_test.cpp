@@ -93,12 +93,7 @@ class ProfileRun : public WholeRun {
 
     // Waits for the prompt and types the call sign, Enter and the answer.
     static void Answer(PtySession& session, const std::string& answer) {
-        ASSERT_TRUE(session.WaitForRow(0, "Enter the Call Sign to Look For:")) << session.Dump();
-        ASSERT_TRUE(session.WaitForKeyByKeyInput());
-        session.Type("k1abc");
-        ASSERT_TRUE(session.WaitForRow(0, CallSignPrompt + "k1abc")) << session.Dump();
-        session.Type("\r");
-        ASSERT_TRUE(session.WaitForRow(1, ReplaceQuestion)) << session.Dump();
+        ASSERT_NO_FATAL_FAILURE(TypeCallSign(session, "k1abc", "k1abc"));
         session.Type(answer);
     }
 
@@ -239,10 +234,6 @@ TEST_P(WineProfileRun, TheKeepMessageNamesTheCopyInAFolderThatExists) {
     std::error_code error;
     EXPECT_TRUE(fs::equivalent(unixName, cleanUp_ / "ALL.TMP", error))
         << shown << " is " << unixName << " to Wine, not the copy " << cleanUp_ / "ALL.TMP";
-}
-
-std::string TestNameOf(const testing::TestParamInfo<Target>& info) {
-    return TargetName(info.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, NativeProfileRun, testing::Values(Target::Native), TestNameOf);

@@ -10,6 +10,8 @@
 
 #include "pty_session.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -27,6 +29,10 @@ std::vector<Target> WineTargets();
 std::string TargetName(Target target);
 inline void PrintTo(Target target, std::ostream* out) {
     *out << TargetName(target);
+}
+// The name of a parameterised test's target, behind the test's name ("/native", "/wine").
+inline std::string TestNameOf(const testing::TestParamInfo<Target>& info) {
+    return TargetName(info.param);
 }
 
 // One run's start: the program with its arguments, environment and terminal mode, and its

@@ -42,6 +42,23 @@ inline std::string WithCrLf(const std::vector<std::string>& lines) {
     return text;
 }
 
+// The prompt, and the program reading keys. Wine's console takes the terminal over only after
+// it has drawn the prompt: keys typed before that would be echoed by the terminal.
+inline void WaitForPrompt(PtySession& session) {
+    ASSERT_TRUE(session.WaitForRow(0, "Enter the Call Sign to Look For:")) << session.Dump();
+    ASSERT_TRUE(session.WaitForKeyByKeyInput())
+        << DescribeTerminalSettings(session.CurrentSettings());
+}
+
+// The call sign typed at the prompt, seen echoed, then Enter and the question.
+inline void TypeCallSign(PtySession& session, const std::string& keys, const std::string& echo) {
+    ASSERT_NO_FATAL_FAILURE(WaitForPrompt(session));
+    session.Type(keys);
+    ASSERT_TRUE(session.WaitForRow(0, CallSignPrompt + echo)) << session.Dump();
+    session.Type("\r");
+    ASSERT_TRUE(session.WaitForRow(1, ReplaceQuestion)) << session.Dump();
+}
+
 // The base of the whole-run fixtures: a fresh scratch folder, removed afterwards, and the
 // target's program and Wine prefix at hand.
 class WholeRun : public testing::TestWithParam<Target> {

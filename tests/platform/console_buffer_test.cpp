@@ -411,6 +411,90 @@ TEST(GetConsoleMode, ReportsProcessedOutputWithWrapForANewBuffer) {
     EXPECT_EQ(mode, ENABLE_PROCESSED_OUTPUT);
 }
 
+// ---------------------------------------------------------------------------------------------
+// WriteFile: the console's stream output
+// ---------------------------------------------------------------------------------------------
+
+struct StreamCase {
+    const char* name;
+    DWORD mode;
+    COORD start;
+    std::string text;
+    std::vector<std::string> screen;
+    COORD cursor;
+};
+
+// Text written to a console buffer as a stream goes in at the cursor, in the buffer's text
+// attribute; processed output moves the cursor for CR, LF, BS and TAB, wrapping takes it on to
+// the next row, and the whole buffer moves up past its bottom row.
+TEST(WriteFileToAConsole, PutsTheTextAtTheCursorAsTheConsoleProcessesIt) {
+    const DWORD processedAndWrap = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
+    const std::string blank(10, ' ');
+    const std::vector<StreamCase> cases = {
+        {"CR LF",
+         processedAndWrap,
+         {0, 0},
+         "ab\r\ncd",
+         {"ab        ", "cd        ", blank},
+         {2, 1}},
+        {"LF alone starts the next row",
+         processedAndWrap,
+         {3, 1},
+         "ab\ncd",
+         {blank, "   ab     ", "cd        "},
+         {2, 2}},
+        {"CR and BS",
+         processedAndWrap,
+         {0, 0},
+         "abc\rX\b\bY",
+         {"Ybc       ", blank, blank},
+         {1, 0}},
+        {"TAB to the next multiple of eight",
+         processedAndWrap,
+         {0, 0},
+         "x\ty",
+         {"x       y ", blank, blank},
+         {9, 0}},
+        {"wrapped at the end of the row",
+         processedAndWrap,
+         {6, 0},
+         "abcdef",
+         {"      abcd", "ef        ", blank},
+         {2, 1}},
+        {"past the bottom row",
+         processedAndWrap,
+         {0, 2},
+         "1\n2\n3",
+         {"1         ", "2         ", "3         "},
+         {1, 2}},
+        {"unprocessed: LF is a cell",
+         ENABLE_WRAP_AT_EOL_OUTPUT,
+         {0, 0},
+         "a\nb",
+         {"a\nb       ", blank, blank},
+         {3, 0}},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HANDLE buffer = MakeOffScreenBuffer(10, 3);
+        ASSERT_TRUE(SetConsoleMode(buffer, c.mode));
+        ASSERT_TRUE(SetConsoleTextAttribute(buffer, 0x1E));
+        ASSERT_TRUE(SetConsoleCursorPosition(buffer, c.start));
+        DWORD written = 0;
+        ASSERT_TRUE(
+            WriteFile(buffer, c.text.data(), static_cast<DWORD>(c.text.size()), &written, nullptr));
+        EXPECT_EQ(written, c.text.size());
+        EXPECT_EQ(Screen(buffer), c.screen);
+        COORD cursor = BufferInfo(buffer).dwCursorPosition;
+        EXPECT_EQ(cursor.X, c.cursor.X);
+        EXPECT_EQ(cursor.Y, c.cursor.Y);
+        // The text's cells take the text attribute: the last one written, left of the cursor.
+        EXPECT_EQ(ReadRow(buffer, c.cursor.Y)[static_cast<size_t>(c.cursor.X - 1)].Attributes,
+                  0x1E);
+        CloseHandle(buffer);
+    }
+}
+
 TEST(ScreenBufferCalls, FailWithInvalidHandleOnAClosedBuffer) {
     HANDLE buffer = MakeOffScreenBuffer(10, 4);
     ASSERT_TRUE(CloseHandle(buffer));

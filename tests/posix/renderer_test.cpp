@@ -133,15 +133,56 @@ std::vector<long> CodePoints(const std::string& text) {
     return points;
 }
 
+// Until a call changes the buffer the terminal keeps what it shows: no frame clears it. The
+// first change takes the screen (cleared once, then drawn); a frame without changes writes
+// nothing.
 TEST(Renderer, AFrameWithoutChangesWritesNothing) {
     FakeTerminal terminal(5, 20);
-    std::string first = terminal.Frame();
-    EXPECT_NE(first.find("\x1b[H\x1b[2J"), std::string::npos);
     EXPECT_EQ(terminal.Frame(), "");
 
     WriteRow(terminal.buffer, 1, 0, u"hello");
-    EXPECT_NE(terminal.Frame(), "");
+    std::string first = terminal.Frame();
+    EXPECT_NE(first.find("\x1b[H\x1b[2J"), std::string::npos) << first;
+    EXPECT_NE(first.find("hello"), std::string::npos) << first;
     EXPECT_EQ(terminal.Frame(), "");
+
+    WriteRow(terminal.buffer, 2, 0, u"again");
+    std::string second = terminal.Frame();
+    EXPECT_EQ(second.find("\x1b[2J"), std::string::npos) << second;
+    EXPECT_NE(second.find("again"), std::string::npos) << second;
+}
+
+// Text written to the console as a stream (WriteFile) before any call changed the buffer goes to
+// the terminal where its cursor stands, below what it shows, as a console window writes it below
+// what the window held: LF as CR LF, and no byte of it a control code. No frame and no way out
+// of the process then writes anything more; the terminal is left as the text left it.
+TEST(Renderer, StreamTextOnAScreenNotTakenGoesToTheTerminalAndNothingElse) {
+    FakeTerminal terminal(5, 20);
+    const std::string text = "calltrim 0.1.0\nESC \x1b[2J\x1b]0;x\x07 DEL \x7f\ttab\r\n";
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(terminal.buffer, text.data(), static_cast<DWORD>(text.size()), &written,
+                          nullptr));
+    EXPECT_EQ(written, text.size());
+    EXPECT_EQ(terminal.Received(), "calltrim 0.1.0\r\nESC ?[2J?]0;x? DEL ?\ttab\r\r\n");
+    EXPECT_EQ(terminal.Frame(), "");
+    posix::RestoreTerminalOutput();
+    EXPECT_EQ(terminal.Received(), "");
+}
+
+// Once a call has changed the buffer, stream text is the buffer's: it goes into the cells at the
+// cursor and reaches the terminal with the next frame, as every other change does.
+TEST(Renderer, StreamTextAfterTheScreenIsTakenIsDrawnFromTheCells) {
+    FakeTerminal terminal(5, 20);
+    WriteRow(terminal.buffer, 0, 0, u"first");
+    ASSERT_TRUE(SetConsoleCursorPosition(terminal.buffer, COORD{0, 2}));
+    terminal.Frame();
+    const std::string text = "second\n";
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(terminal.buffer, text.data(), static_cast<DWORD>(text.size()), &written,
+                          nullptr));
+    EXPECT_EQ(terminal.Received(), "");
+    // The terminal's cursor already stands at the start of the third row.
+    EXPECT_EQ(terminal.Frame(), "second\x1b[4;1H");
 }
 
 TEST(Renderer, SendsAChangedRowWithOneCursorMoveAndOneColourPerRun) {
@@ -479,6 +520,7 @@ TEST(Renderer, AResizeInTheMiddleOfOutputKeepsTheRowsDownToTheCursor) {
 
 TEST(Renderer, FollowsTheCursorsVisibility) {
     FakeTerminal terminal(3, 10);
+    WriteRow(terminal.buffer, 0, 0, u"x");
     terminal.Frame();
     CONSOLE_CURSOR_INFO hidden = {25, FALSE};
     ASSERT_TRUE(SetConsoleCursorInfo(terminal.buffer, &hidden));

@@ -11,8 +11,10 @@ namespace {
 
 std::mutex registryLock;
 
-// Zero until the stand-in is wired; then each kind's closer.
+// Zero until the stand-in is wired; then each kind's closer, and the writers of the kinds that
+// are no files.
 constinit std::atomic<HandleCloser> closers[kHandleKinds]{};
+constinit std::atomic<HandleWriter> writers[kHandleKinds]{};
 constinit std::atomic<DeviceOpener> deviceOpener{nullptr};
 
 std::unordered_set<HANDLE>& Registry() {
@@ -42,6 +44,22 @@ void RegisterHandleCloser(HandleKind kind, HandleCloser close) {
 HandleCloser CloserOf(HandleKind kind) {
     auto index = static_cast<unsigned>(kind);
     return index < kHandleKinds ? closers[index].load(std::memory_order_acquire) : nullptr;
+}
+
+void RegisterHandleWriter(HandleKind kind, HandleWriter write) {
+    writers[static_cast<unsigned>(kind)].store(write, std::memory_order_release);
+}
+
+BOOL WriteWithHandleWriter(HANDLE handle, const char* bytes, DWORD length, LPDWORD written) {
+    HandleKind kind;
+    HandleWriter write = nullptr;
+    if (HandleKindOf(handle, &kind))
+        write = writers[static_cast<unsigned>(kind)].load(std::memory_order_acquire);
+    if (write == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return write(handle, bytes, length, written);
 }
 
 void RegisterDeviceOpener(DeviceOpener open) {

@@ -66,6 +66,15 @@ template <class T> T* HandleAs(HANDLE handle, HandleKind kind) {
 using HandleCloser = BOOL (*)(HANDLE handle);
 void RegisterHandleCloser(HandleKind kind, HandleCloser close);
 
+// How WriteFile writes to a handle that is not a file: the layer that makes a kind's handles
+// offers its writer (a console screen buffer takes the bytes as the console's stream output),
+// registered when the stand-in is wired. WriteWithHandleWriter calls the one of the handle's
+// kind, which returns the WriteFile result and sets the last error itself on failure; a handle
+// that is not live, or of a kind without a writer, fails with ERROR_INVALID_HANDLE.
+using HandleWriter = BOOL (*)(HANDLE handle, const char* bytes, DWORD length, LPDWORD written);
+void RegisterHandleWriter(HandleKind kind, HandleWriter write);
+BOOL WriteWithHandleWriter(HANDLE handle, const char* bytes, DWORD length, LPDWORD written);
+
 // The opener of the devices that CreateFileA/CreateFileW open by name ("CONIN$", "CONOUT$"):
 // the standard handles' side offers it, registered when the stand-in is wired, so that the file
 // side needs to know no console. It returns INVALID_HANDLE_VALUE with the last error set when no

@@ -116,6 +116,15 @@ void MarkRowsChanged(ScreenBuffer& buffer, int top, int bottom) {
     buffer.changedBottom = std::max(buffer.changedBottom, bottom);
 }
 
+void ScrollWholeBufferUp(ScreenBuffer& buffer, Cell fill) {
+    bool drawnAsScroll = DisplayScrollUp(buffer, fill);
+    // The top row leaves the ring of rows and comes back as the bottom row, filled.
+    Cell* leaving = RowAt(buffer, 0);
+    buffer.topRow = buffer.topRow + 1 == buffer.height ? 0 : buffer.topRow + 1;
+    FillRow(leaving, static_cast<size_t>(buffer.width), fill);
+    MarkRowsChanged(buffer, drawnAsScroll ? buffer.height - 1 : 0, buffer.height - 1);
+}
+
 void FitWindow(ScreenBuffer& buffer) {
     int columns = std::min<int>(
         {buffer.window.Right - buffer.window.Left + 1, buffer.width, TheConsole.windowColumns});
@@ -242,6 +251,7 @@ template <class Set> DWORD FillCells(ScreenBuffer& buffer, DWORD length, COORD s
     if (count > 0) {
         int lastRow = static_cast<int>((first + count - 1) / width);
         MarkRowsChanged(buffer, start.Y, lastRow);
+        buffer.changedByCalls = true;
     }
     return static_cast<DWORD>(count);
 }
@@ -262,14 +272,6 @@ bool IsWholeBufferScrollUp(const ScreenBuffer& buffer, const SMALL_RECT& scroll,
     return buffer.height >= 2 && asked.left == expected.left && asked.top == expected.top &&
            asked.right == expected.right && asked.bottom == expected.bottom && origin.X == 0 &&
            origin.Y == 0 && clipCoversAll;
-}
-
-// The whole buffer one row up: the top row leaves the ring of rows and comes back as the bottom
-// row, filled.
-void RotateRowsUp(ScreenBuffer& buffer, Cell fill) {
-    Cell* leaving = RowAt(buffer, 0);
-    buffer.topRow = buffer.topRow + 1 == buffer.height ? 0 : buffer.topRow + 1;
-    FillRow(leaving, static_cast<size_t>(buffer.width), fill);
 }
 
 // Copies the rectangle at `from` (top-left) onto `to`, row by row in the order that leaves
@@ -341,6 +343,7 @@ BOOL WINAPI SetConsoleScreenBufferSize(HANDLE hConsoleOutput, COORD dwSize) {
         return posix::FailWith(ERROR_INVALID_PARAMETER);
     }
     posix::ResizeScreenBuffer(*buffer, dwSize.X, dwSize.Y);
+    buffer->changedByCalls = true;
     return TRUE;
 }
 
@@ -363,6 +366,7 @@ BOOL WINAPI SetConsoleWindowInfo(HANDLE hConsoleOutput, BOOL bAbsolute,
                 window.bottom - window.top < posix::TheConsole.windowRows;
     if (!inside || !fits) return posix::FailWith(ERROR_INVALID_PARAMETER);
     buffer->window = posix::ToSmallRect(window);
+    buffer->changedByCalls = true;
     return TRUE;
 }
 
@@ -406,6 +410,7 @@ BOOL WINAPI WriteConsoleOutputW(HANDLE hConsoleOutput, const CHAR_INFO* lpBuffer
         }
     }
     posix::MarkRowsChanged(*buffer, used.top, used.bottom);
+    buffer->changedByCalls = true;
     return TRUE;
 }
 
@@ -463,23 +468,18 @@ BOOL WINAPI ScrollConsoleScreenBufferW(HANDLE hConsoleOutput, const SMALL_RECT* 
     Rect from = {source.left + clippedTarget.left - target.left,
                  source.top + clippedTarget.top - target.top, 0, 0};
 
-    bool wholeScrollUp = posix::IsWholeBufferScrollUp(*buffer, *lpScrollRectangle, lpClipRectangle,
-                                                      dwDestinationOrigin);
+    buffer->changedByCalls = true;
     Cell fill{lpFill->Char.UnicodeChar, lpFill->Attributes};
-    bool drawnAsScroll = wholeScrollUp && posix::DisplayScrollUp(*buffer, fill);
+    if (posix::IsWholeBufferScrollUp(*buffer, *lpScrollRectangle, lpClipRectangle,
+                                     dwDestinationOrigin)) {
+        posix::ScrollWholeBufferUp(*buffer, fill);
+        return TRUE;
+    }
     bool moved = !posix::IsEmpty(clippedTarget);
-    if (wholeScrollUp) {
-        posix::RotateRowsUp(*buffer, fill);
-    } else {
-        if (moved) posix::CopyRectangle(*buffer, from, clippedTarget);
-        posix::FillAround(*buffer, fillArea, moved ? &clippedTarget : nullptr, fill);
-    }
-    if (drawnAsScroll) {
-        posix::MarkRowsChanged(*buffer, buffer->height - 1, buffer->height - 1);
-    } else {
-        posix::MarkRowsChanged(*buffer, fillArea.top, fillArea.bottom);
-        if (moved) posix::MarkRowsChanged(*buffer, clippedTarget.top, clippedTarget.bottom);
-    }
+    if (moved) posix::CopyRectangle(*buffer, from, clippedTarget);
+    posix::FillAround(*buffer, fillArea, moved ? &clippedTarget : nullptr, fill);
+    posix::MarkRowsChanged(*buffer, fillArea.top, fillArea.bottom);
+    if (moved) posix::MarkRowsChanged(*buffer, clippedTarget.top, clippedTarget.bottom);
     return TRUE;
 }
 
@@ -524,6 +524,7 @@ BOOL WINAPI SetConsoleCursorPosition(HANDLE hConsoleOutput, COORD dwCursorPositi
     }
     buffer->cursor = dwCursorPosition;
     posix::ScrollWindowToCursor(*buffer);
+    buffer->changedByCalls = true;
     return TRUE;
 }
 
@@ -547,6 +548,7 @@ BOOL WINAPI SetConsoleCursorInfo(HANDLE hConsoleOutput,
     }
     buffer->cursorInfo = {lpConsoleCursorInfo->dwSize,
                           lpConsoleCursorInfo->bVisible ? TRUE : FALSE};
+    buffer->changedByCalls = true;
     return TRUE;
 }
 

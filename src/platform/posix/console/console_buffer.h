@@ -40,6 +40,9 @@ struct ScreenBuffer {
     // Rows changed since the renderer last drew this buffer (none when top > bottom).
     int changedTop = 0;
     int changedBottom = -1;
+    // A Win32 call has changed what the buffer shows (a cell, the cursor, the window, the size)
+    // since it was made. Until then a terminal that shows it is left as it was.
+    bool changedByCalls = false;
 };
 
 // What a screen buffer HANDLE points at.
@@ -71,6 +74,9 @@ HANDLE OpenScreenBufferHandle(ScreenBuffer* buffer);
 ScreenBuffer* ScreenBufferOf(HANDLE handle);
 // How a screen buffer handle closes: the buffer goes with its last handle unless it is shown.
 BOOL CloseScreenBufferHandle(HANDLE handle);
+// How WriteFile writes to a screen buffer handle: the bytes as the console's stream output
+// (console_stream.cpp).
+BOOL WriteScreenBufferHandle(HANDLE handle, const char* bytes, DWORD length, LPDWORD written);
 // New size; the content stays at the top-left, cursor and window are kept inside.
 bool ResizeScreenBuffer(ScreenBuffer& buffer, SHORT width, SHORT height);
 // New size for the buffer a terminal shows, after the terminal's window changed size: as
@@ -84,6 +90,9 @@ void FitWindow(ScreenBuffer& buffer);
 void ScrollWindowToCursor(ScreenBuffer& buffer);
 // Records that rows top..bottom changed, for the renderer.
 void MarkRowsChanged(ScreenBuffer& buffer, int top, int bottom);
+// The whole buffer up one row, as the console scrolls at its bottom: the top row leaves, the
+// new bottom row takes `fill`, and the display is told first (DisplayScrollUp).
+void ScrollWholeBufferUp(ScreenBuffer& buffer, Cell fill);
 
 // The cells of a row lie side by side; rows do not (see topRow).
 inline Cell* RowAt(ScreenBuffer& buffer, int y) {

@@ -32,4 +32,8 @@ void DisplayRedraw() {
     if (display.redraw != nullptr) display.redraw();
 }
 
+bool DisplayWriteStream(ScreenBuffer& buffer, const std::u16string& text) {
+    return display.writeStream != nullptr && display.writeStream(buffer, text);
+}
+
 } // namespace posix

@@ -3,6 +3,8 @@
 
 #include "console_buffer.h"
 
+#include <string>
+
 namespace posix {
 
 // What the console model tells the display that shows it, so that the model calls no renderer:
@@ -17,6 +19,9 @@ struct ConsoleDisplay {
     void (*afterCall)(); // a console call ends (the console lock is still held)
     void (*keyWait)();   // the program found no key waiting: it is about to wait for one
     void (*redraw)();    // the screen may show anything; safe in a signal handler
+    // Text written to `buffer` as a stream (WriteFile): true when the display wrote it itself,
+    // where the terminal's cursor stands, because the console has not taken its screen yet.
+    bool (*writeStream)(ScreenBuffer& buffer, const std::u16string& text);
 };
 void RegisterConsoleDisplay(const ConsoleDisplay& display);
 void DisplaySyncSize();
@@ -24,5 +29,6 @@ bool DisplayScrollUp(ScreenBuffer& buffer, Cell fill);
 void DisplayAfterCall();
 void DisplayKeyWait();
 void DisplayRedraw();
+bool DisplayWriteStream(ScreenBuffer& buffer, const std::u16string& text);
 
 } // namespace posix

@@ -7,7 +7,8 @@
 // small reads cost one system call, and the window after it is read in the background
 // (file_read_ahead.cpp). Writing or truncating drops the window. Writes to a file that no other
 // handle may open are held and passed on in large pieces (file_write_behind.cpp). Other handles
-// (pipes, terminals, wrapped std streams) read and write their descriptor directly.
+// (pipes, terminals, wrapped std streams) read and write their descriptor directly. WriteFile to
+// a handle that is no file (a console screen buffer) goes to the writer of its kind (handles.h).
 #include "files.h"
 #include "internal/file_handle.h"
 #include "internal/file_writes.h"
@@ -207,15 +208,19 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                       LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
     using namespace posix;
-    FileHandle* file = LookUpFile(hFile);
-    if (file == nullptr) return FALSE;
+    HandleKind kind;
+    if (!HandleKindOf(hFile, &kind)) return FailWith(ERROR_INVALID_HANDLE);
     if (lpOverlapped != nullptr || lpNumberOfBytesWritten == nullptr ||
         (lpBuffer == nullptr && nNumberOfBytesToWrite > 0))
         return FailWith(ERROR_INVALID_PARAMETER);
     *lpNumberOfBytesWritten = 0;
+    auto* bytes = static_cast<const char*>(lpBuffer);
+    if (kind != HandleKind::File) { // a console screen buffer
+        return WriteWithHandleWriter(hFile, bytes, nNumberOfBytesToWrite, lpNumberOfBytesWritten);
+    }
+    auto* file = static_cast<FileHandle*>(static_cast<HandleHeader*>(hFile));
     if (!file->canWrite) return FailWith(ERROR_ACCESS_DENIED);
     if (nNumberOfBytesToWrite == 0) return TRUE;
-    auto* bytes = static_cast<const char*>(lpBuffer);
     size_t done = 0;
     int error = file->positioned ? WritePositioned(file, bytes, nNumberOfBytesToWrite, &done)
                                  : WriteAll(file->fd, bytes, nNumberOfBytesToWrite, &done);

@@ -22,7 +22,7 @@ namespace posix {
 namespace {
 
 struct StandardHandles {
-    bool ready = false;          // the three slots hold what the descriptors gave
+    bool ready[3] = {};          // the slot holds what its descriptor gave, or what was set
     HANDLE slots[3] = {};        // input, output, error
     HANDLE byDescriptor[3] = {}; // what StandardHandleFor made for descriptors 0..2
     bool detected = false;       // the terminals behind the descriptors have been looked at
@@ -90,11 +90,14 @@ int SlotOf(DWORD stdHandle) {
     return -1;
 }
 
-void EnsureStandardHandles() {
-    if (standard.ready) return;
-    standard.ready = true;
-    for (int fd = 0; fd < 3; ++fd)
-        standard.slots[fd] = StandardHandleFor(fd);
+// A slot is filled when it is first asked for, so that asking for standard output does not open
+// the console's input (which would switch the terminal to key-by-key input).
+HANDLE& StandardSlot(int slot) {
+    if (!standard.ready[slot]) {
+        standard.ready[slot] = true;
+        standard.slots[slot] = StandardHandleFor(slot);
+    }
+    return standard.slots[slot];
 }
 
 bool SameNameIgnoringCase(const char* a, const char* b) {
@@ -138,7 +141,8 @@ HANDLE OpenConsoleDevice(const char* device, DWORD access) {
 BOOL WINAPI AllocConsole(void) {
     posix::ConsoleLock lock;
     if (posix::ConsoleAllocated()) return posix::FailWith(ERROR_ACCESS_DENIED);
-    posix::EnsureStandardHandles();
+    for (int slot = 0; slot < 3; ++slot)
+        posix::StandardSlot(slot); // the descriptors' handles first, as they were
     posix::MakeConsoleWithoutTerminal();
     posix::standard.slots[0] = posix::OpenConsoleInput(GENERIC_READ | GENERIC_WRITE);
     posix::standard.slots[1] = posix::OpenScreenBufferHandle(posix::TheConsole.active);
@@ -153,15 +157,14 @@ HANDLE WINAPI GetStdHandle(DWORD nStdHandle) {
         SetLastError(ERROR_INVALID_HANDLE);
         return INVALID_HANDLE_VALUE;
     }
-    posix::EnsureStandardHandles();
-    return posix::standard.slots[slot];
+    return posix::StandardSlot(slot);
 }
 
 BOOL WINAPI SetStdHandle(DWORD nStdHandle, HANDLE hHandle) {
     posix::ConsoleLock lock;
     int slot = posix::SlotOf(nStdHandle);
     if (slot < 0) return posix::FailWith(ERROR_INVALID_HANDLE);
-    posix::EnsureStandardHandles();
+    posix::standard.ready[slot] = true;
     posix::standard.slots[slot] = hHandle;
     return TRUE;
 }

@@ -43,6 +43,12 @@
 // Only the terminal families that know these sequences get a title (xterm and its kin, screen,
 // tmux, rxvt, ...: kTitleFamilies); the Linux console, vt*, ansi*, dumb or TERM unset get none.
 //
+// Until a call changes what the terminal's buffer shows, no frame draws it and the way out
+// leaves the screen alone: a program that writes nothing on the console, or writes to it only
+// as a stream (WriteFile, as the answer to --help is written), leaves the terminal as it was.
+// Such stream text goes to the terminal where its cursor stands, each unit drawn as a cell's,
+// with CR and TAB as they are and LF as CR LF; the buffer's cells do not hold it.
+//
 // Every sequence this renderer sends:
 //   ESC [ r                 reset the scroll margins to the whole screen (first frame)
 //   ESC [ H  ESC [ 2 J      cursor home, clear the screen in light grey on black (first frame,
@@ -154,6 +160,9 @@ std::atomic<bool> redrawPending{false}; // the terminal's screen is not known an
 // starts inside another, nor after the last one.
 std::atomic<bool> rendererBusy{false};
 std::atomic<bool> restored{false};
+// Set by the first frame that draws cells, which clears the screen: from then on the terminal's
+// screen is the console's. Until then the terminal shows what it showed before the program.
+std::atomic<bool> screenTaken{false};
 
 // What the way out of the process needs to give the terminal back when it cannot have the
 // console lock: set under the lock, read without it. exitFd is a description of the terminal of
@@ -568,6 +577,7 @@ void ClearTerminal() {
     renderer.cursorRow = 0;
     renderer.cursorColumn = 0;
     renderer.screenKnown = true;
+    screenTaken = true;
 }
 
 // Draws every changed cell of the buffer's window; the whole window when the buffer or its
@@ -665,6 +675,7 @@ ScreenBuffer* AttachTerminal(int fd, int rows, int columns, bool utf8) {
     TheConsole.title.clear();
     rendererBusy = false;
     restored = false;
+    screenTaken = false;
     leaveBy = 0;
     UseExitDescriptor(fd);
     exitTitlePushed = false;
@@ -743,13 +754,20 @@ bool RenderScrollUp(ScreenBuffer& buffer, Cell fill) {
 
 namespace {
 
+// Whether the buffer is there and a call has changed what it shows: a frame draws its cells and
+// its cursor only then, so that a program that writes nothing on the console (or writes to it
+// as a stream only) leaves the terminal's screen as it was.
+bool ShowsCallsChanges(const ScreenBuffer* buffer) {
+    return buffer != nullptr && buffer->changedByCalls;
+}
+
 // A frame: every change of the active buffer, the cursor and the title, written. Under the
 // console lock.
 void DrawFrame() {
     if (renderer.fd < 0 || restored) return; // nothing follows the last frame
     SyncTerminalSize();
     if (rendererBusy.exchange(true)) return;
-    if (TheConsole.active != nullptr) {
+    if (ShowsCallsChanges(TheConsole.active)) {
         DrawChangedCells(*TheConsole.active);
         PlaceCursor(*TheConsole.active);
     }
@@ -760,6 +778,32 @@ void DrawFrame() {
 }
 
 } // namespace
+
+bool WriteStreamBeforeScreenTaken(ScreenBuffer& buffer, const std::u16string& text) {
+    if (renderer.fd < 0 || restored || screenTaken || &buffer != TheConsole.active ||
+        &buffer != TheConsole.terminalBuffer || buffer.changedByCalls) {
+        return false;
+    }
+    if (rendererBusy.exchange(true)) return false;
+    char glyph[kMaxGlyphBytes];
+    for (size_t i = 0; i < text.size(); ++i) {
+        WCHAR unit = text[i];
+        if (unit == u'\n') {
+            Append("\r\n");
+        } else if (unit == u'\r' || unit == u'\t') {
+            char control = static_cast<char>(unit);
+            Append(&control, 1);
+        } else if (i + 1 < text.size() && SendsAsPair(unit, text[i + 1])) {
+            Append(glyph, EncodeSurrogatePair(unit, text[i + 1], glyph));
+            ++i;
+        } else {
+            AppendGlyph(unit);
+        }
+    }
+    FlushBatch();
+    rendererBusy = false;
+    return true;
+}
 
 void FrameWhenDue() {
     if (renderer.fd < 0 || restored) return;
@@ -803,11 +847,17 @@ size_t AppendBytes(char* out, size_t length, const char* bytes) {
 }
 
 // Colours reset, the cursor shown, the terminal's own title back, and the cursor placed at the
-// start of `row` (the shell goes on there); at or past the bottom row, one line scrolls up.
+// start of `row` (the shell goes on there); at or past the bottom row, one line scrolls up. On a
+// screen that no frame took, the terminal's own title alone comes back (where a title was set).
 void WriteTail(int rows, bool titlePushed, int row) {
     char tail[64];
-    size_t length = AppendBytes(tail, 0, "\x1b[0m\x1b[?25h");
+    size_t length = 0;
+    if (screenTaken) length = AppendBytes(tail, length, "\x1b[0m\x1b[?25h");
     if (titlePushed) length = AppendBytes(tail, length, "\x1b[23;0t");
+    if (!screenTaken) {
+        WriteWhileLeaving(tail, length);
+        return;
+    }
     if (row < rows) {
         length += FormatCursorMove(row, 0, tail + length);
     } else {
@@ -834,7 +884,7 @@ void RestoreTerminalOutput(bool mayWait) {
     }
     if (renderer.fd < 0 || restored.exchange(true)) return;
     if (!rendererBusy.exchange(true)) { // stays taken: no frame follows
-        if (TheConsole.active != nullptr) DrawChangedCells(*TheConsole.active);
+        if (ShowsCallsChanges(TheConsole.active)) DrawChangedCells(*TheConsole.active);
         // The title's text is copied into memory of its own, which a signal handler may not ask
         // for; and the tail pops the title stack all the same.
         if (mayWait) SendTitle();

@@ -4,6 +4,8 @@
 #include "platform/posix/console/console_buffer.h"
 #include "platform/posix/win32_api.h"
 
+#include <string>
+
 namespace posix {
 
 // Makes the terminal on `fd` the console: a screen buffer of the terminal's window size, drawn
@@ -26,6 +28,12 @@ bool RenderScrollUp(ScreenBuffer& buffer, Cell fill);
 // size given rather than queried (the descriptor may be a pipe), and the terminal's character
 // set given (`utf8` false: it is sent ASCII only) rather than taken from the ANSI code page.
 ScreenBuffer* AttachTerminal(int fd, int rows, int columns, bool utf8);
+
+// Text written to `buffer` as a stream (WriteFile) while no frame has taken the terminal's
+// screen and no call has changed what `buffer`, the terminal's, shows: the text goes to the
+// terminal at its own cursor, below what it shows, and true is returned. False otherwise: the
+// text is then the buffer's to take.
+bool WriteStreamBeforeScreenTaken(ScreenBuffer& buffer, const std::u16string& text);
 
 // A console call ends (under the console lock): a frame when the last one is at least the
 // frame interval old.

@@ -25,11 +25,13 @@ void WireStandIn() {
                             .scrollUp = RenderScrollUp,
                             .afterCall = FrameWhenDue,
                             .keyWait = FlushTerminalOutput,
-                            .redraw = RequestTerminalRedraw});
-    // CloseHandle, by the kind of the handle.
+                            .redraw = RequestTerminalRedraw,
+                            .writeStream = WriteStreamBeforeScreenTaken});
+    // CloseHandle, by the kind of the handle, and WriteFile to a console screen buffer.
     RegisterHandleCloser(HandleKind::File, CloseFileHandle);
     RegisterHandleCloser(HandleKind::ScreenBuffer, CloseScreenBufferHandle);
     RegisterHandleCloser(HandleKind::ConsoleInput, CloseConsoleInputHandle);
+    RegisterHandleWriter(HandleKind::ScreenBuffer, WriteScreenBufferHandle);
     // The way out of the process (ExitProcess, the end of main, a signal that ends it): the
     // copy's held bytes reach the OS first, then the terminal gets its screen and its input
     // modes back.
