@@ -6,7 +6,6 @@
 #include "base/text_conversion.h"
 #include "files/file_names.h"
 #include "files/file_stamps.h"
-#include "files/open_file_stamps.h"
 #include "files/open_file_table.h"
 
 namespace {
@@ -54,7 +53,7 @@ void CheckReading(LogReplacement* replacement) {
     if (log == nullptr || log->Kind != DiskFile)
         return Keep(replacement, LogOutcome::LogNotPlainFile);
     ErrorNumberValue readFailure = log->Failure;
-    if (readFailure == OutOfMemoryError) return Keep(replacement, LogOutcome::LogLineTooLong);
+    if (readFailure == LineTooLongError) return Keep(replacement, LogOutcome::LogLineTooLong);
     if (readFailure != 0) return Keep(replacement, LogOutcome::LogReadFailed);
     // Bytes after a 0x1A are never read; replacing the log by the copy would drop them.
     if (StoppedAtEndMarker(LogFileNumber)) return Keep(replacement, LogOutcome::LogEndMarker);

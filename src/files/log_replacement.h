@@ -10,7 +10,7 @@
 
 #include "base/error_state.h"
 #include "base/text.h"
-#include "files/file_stamp.h"
+#include "files/file_stamps.h"
 #include "files/text_files.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The process-wide table of open files: one OpenFileRecord per open FileNumber, newest first.
 #pragma once
 
-#include "files/file_stamp.h"
+#include "files/file_stamps.h"
 #include "files/spin_lock.h"
 #include "files/text_files.h"
 #include "base/error_state.h"

@@ -14,6 +14,7 @@
 #include "base/error_state.h"
 #include "console/console_output.h"
 #include "console/keyboard_input.h"
+#include "console/typed_line.h"
 #include "files/file_names.h"
 #include "files/log_replacement.h"
 #include "files/text_files.h"
@@ -21,6 +22,7 @@
 #include "filter/line_selection.h"
 #include "filter/log_folder.h"
 #include "filter/read_progress.h"
+#include "filter/sieve_check.h"
 #include "filter/text_operations.h"
 
 Text LogFolder;
@@ -39,13 +41,15 @@ void TakeLogLineEnds() {
     SetLineEnd(CopyFileNumber, logEnds == LineEnd::Lf ? LineEnd::Lf : LineEnd::CrLf);
 }
 
-LinesCopied CopyLines(const Text& callSign, const Text& cqMarker) {
+LinesCopied CopyLines(const SelectionRule& rule) {
     LinesCopied copied;
     Text logLine;
-    LineSieve sieve = SelectedLinesHold(callSign);
+    LineSieve sieve = SelectedLinesHold(rule);
     BeginReadProgress(LogFileNumber);
     while (!AtEndOfFile(LogFileNumber)) {
-        if (PassOverLinesWithout(LogFileNumber, sieve)) { // lines the rule could not select
+        std::string_view passedOver = PassOverLinesWithout(LogFileNumber, sieve);
+        if (!passedOver.empty()) { // lines the rule could not select
+            CheckLinesPassedOver(passedOver, rule);
             copied.AnyRead = true;
             CountLinesPassedOver();
             continue;
@@ -53,7 +57,7 @@ LinesCopied CopyLines(const Text& callSign, const Text& cqMarker) {
         ReadTextLine(LogFileNumber, logLine);
         copied.AnyRead = true;
         CountLineRead();
-        if (!IsLineSelected(logLine, callSign, cqMarker)) continue;
+        if (!IsLineSelected(logLine, rule)) continue;
         if (!copied.AnyKept) TakeLogLineEnds(); // the first line has been read by now
         copied.AnyKept = true;
         CountLineKept();
@@ -118,11 +122,11 @@ void FilterRun() {
     PrintLineEnd();
     bool replacing = IsYes(WaitKeyPress());
     callSign = UpperCase(callSign);
-    Text cqMarker = "CQ " + callSign;
+    SelectionRule rule = SelectionRuleFor(callSign);
 
     LogReplacement replacement;
     OpenLogAndCopy(&replacement, LogFolder);
-    LinesCopied copied = CopyLines(callSign, cqMarker);
+    LinesCopied copied = CopyLines(rule);
     CloseLogAndCopy(&replacement, replacing, copied.AnyRead, copied.AnyKept);
     if (!replacing || ReplaceLogByCopy(&replacement) != LogOutcome::Replaced)
         ShowEnding(replacement, replacing, callSign);

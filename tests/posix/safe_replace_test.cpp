@@ -4,7 +4,6 @@
 // out for a while, and whatever fails leaves both files as they were. The system-call table
 // stands in for the other programs and the failing disk.
 #include "files/file_stamps.h"
-#include "files/open_file_stamps.h"
 #include "files/text_files.h"
 #include "platform/posix/base/syscalls.h"
 #include "platform/posix/files/files.h"
