@@ -1,3 +1,4 @@
+#include "filter/line_selection.h"
 #include "support/in_process_run.h"
 
 TEST_F(InProcessRun, KeepingTheLogShowsTheLinesAndWhereTheCopyIs) {
@@ -293,6 +294,37 @@ TEST_F(InProcessRun, AnLfLogIsTrimmedLineByLine) {
         "Press Any Key",
     });
     EXPECT_EQ(ScreenRows(), expected);
+}
+
+// The copy of the demo log holds, for each station in it, exactly the lines that the rule
+// selects when each line is put to it on its own. The copy loop passes over the lines without
+// the call sign unread: a rule that selects any of those (and a checked build stops the run
+// there) fails here.
+TEST_F(InProcessRun, TheCopyOfTheDemoLogHoldsEveryLineThatTheRuleSelects) {
+    std::ifstream in(CALLTRIM_DEMO_LOG, std::ios::binary);
+    const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(log.empty()) << CALLTRIM_DEMO_LOG;
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; at < log.size(); at = end + 2) {
+        end = log.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "the demo log ends its lines with CR LF";
+        lines.push_back(log.substr(at, end - at));
+    }
+    for (const char* callSign : {"K1ABC", "DL1QRS", "G4JKL", "JA1XYZ", "N5QT", "KD2ZQX"}) {
+        SCOPED_TRACE(callSign);
+        SelectionRule rule = SelectionRuleFor(callSign);
+        std::string selected;
+        for (const std::string& line : lines)
+            if (IsLineSelected(line, rule)) selected += line + "\r\n";
+        Text logFolder = PrepareRun(std::string("demo-") + callSign);
+        WriteFileBytes(logFolder + "ALL.TXT", log);
+        Type(std::string(callSign) + "\rnx");
+
+        FilterRun();
+
+        EXPECT_NE(selected, "");
+        EXPECT_EQ(FileBytes(logFolder + "ALL.TMP"), selected);
+    }
 }
 
 // A folder name that leaves no room for the file names is named as such, not as a missing log,
