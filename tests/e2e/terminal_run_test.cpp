@@ -24,14 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// As WSJT-X writes its log on Linux and macOS.
-std::string WithLf(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
 template <typename T> std::string Joined(const std::vector<T>& rows) {
     std::string text;
     for (const auto& row : rows)
@@ -233,34 +225,24 @@ TEST_P(TerminalRun, AnswerNKeepsTheLogAndSaysWhereTheCopyIs) {
     ExpectTerminalGivenBack(session);
 }
 
+// The answer Y replaces the log by the copy and ends the run at once. A log written with LF
+// alone is read line by line, and after Y it is still an LF log.
 TEST_P(TerminalRun, AnswerYReplacesTheLogByTheCopyAndEndsAtOnce) {
-    WriteFile("ALL.TXT", WithCrLf(EveningLog));
-    PtySession session;
-    ASSERT_TRUE(session.Start(Run())) << session.Error();
+    for (auto withEnds : {WithCrLf, WithLf}) {
+        SCOPED_TRACE(withEnds == WithLf ? "an LF log" : "a CR LF log");
+        WriteFile("ALL.TXT", withEnds(EveningLog));
+        PtySession session;
+        ASSERT_TRUE(session.Start(Run())) << session.Error();
 
-    TypeCallSign(session, "k1abc", "k1abc");
-    session.Type("y");
-    EXPECT_EQ(session.WaitForExit(), 0) << session.Dump();
+        TypeCallSign(session, "k1abc", "k1abc");
+        session.Type("y");
+        EXPECT_EQ(session.WaitForExit(), 0) << session.Dump();
 
-    EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(EveningLinesForK1ABC));
-    EXPECT_EQ(ReadFile("ALL.TMP"), "(no file)");
-    ExpectRows(session.Rows(), ScreenOf("k1abc", EveningLinesForK1ABC, false));
-    ExpectTerminalGivenBack(session);
-}
-
-// A log written with LF alone is read line by line, and after Y it is still an LF log.
-TEST_P(TerminalRun, AnLfLogIsTrimmedLineByLineAndStaysAnLfLog) {
-    WriteFile("ALL.TXT", WithLf(EveningLog));
-    PtySession session;
-    ASSERT_TRUE(session.Start(Run())) << session.Error();
-
-    TypeCallSign(session, "k1abc", "k1abc");
-    session.Type("y");
-    EXPECT_EQ(session.WaitForExit(), 0) << session.Dump();
-
-    EXPECT_EQ(ReadFile("ALL.TXT"), WithLf(EveningLinesForK1ABC));
-    EXPECT_EQ(ReadFile("ALL.TMP"), "(no file)");
-    ExpectRows(session.Rows(), ScreenOf("k1abc", EveningLinesForK1ABC, false));
+        EXPECT_EQ(ReadFile("ALL.TXT"), withEnds(EveningLinesForK1ABC));
+        EXPECT_EQ(ReadFile("ALL.TMP"), "(no file)");
+        ExpectRows(session.Rows(), ScreenOf("k1abc", EveningLinesForK1ABC, false));
+        ExpectTerminalGivenBack(session);
+    }
 }
 
 // A call sign that is in no line of the log (one wrong letter) and Y: the log stays whole, the

@@ -598,15 +598,15 @@ TEST_F(SafeReplace, ACopyThatIsNotThisRunsOwnPlainFileNeverTakesTheLogsPlace) {
     }
 }
 
-// Two runs in one folder: this run (K1ABC, Y) has closed its copy when another run (W1XYZ, N)
+// Two runs in one folder: this run (K1ABC, Y) has closed its copy when another run (W2XYZ, N)
 // starts. While this run waits to try the move again, the other run writes ALL.TMP anew: the
 // next try finds a copy that is not this run's own and keeps the log. While the move itself is
 // under way, the other run cannot open ALL.TMP and leaves it alone: this run's copy becomes the
 // log. The other run's lines never do.
 TEST_F(SafeReplace, ACopyThatAnotherRunWroteAnewIsNeverMovedOverTheLog) {
-    const std::string otherCopy = "231027_101500  14.074 Rx FT8 -10 0.1 1234 K1ABC W1XYZ FN42\r\n"
-                                  "231027_101530  14.074 Rx FT8 -08 0.2 1700 W2AAA W1XYZ -05\r\n"
-                                  "231027_101545  14.074 Tx FT8   0 0.0 1234 W1XYZ K1ABC R-10\r\n";
+    // The lines for W2XYZ: those that name it in capitals.
+    const std::string otherCopy =
+        WithCrLf({EveningLog[1], EveningLog[2], EveningLog[4], EveningLog[5]});
     for (bool betweenTries : {true, false}) {
         SCOPED_TRACE(betweenTries ? "between two tries of the move" : "during the move");
         Prepare(betweenTries ? "two-runs-between" : "two-runs-during", Log);
@@ -618,7 +618,7 @@ TEST_F(SafeReplace, ACopyThatAnotherRunWroteAnewIsNeverMovedOverTheLog) {
             close(go[1]);
             posix::ResetSystemCalls();
             FlushConsoleInputBuffer(Keys);
-            Type("W1XYZ\rNx");
+            Type("W2XYZ\rNx");
             char byte = 0;
             bool started = read(go[0], &byte, 1) == 1;
             if (started) FilterRun();
