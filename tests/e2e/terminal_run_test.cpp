@@ -83,6 +83,13 @@ class TerminalRun : public WholeRun {
         std::ofstream(PathOf(name), std::ios::binary) << bytes;
     }
 
+    // A fresh start for a case of a table: the log holds the bytes, and no copy is there.
+    void WriteLogAlone(const std::string& bytes) const {
+        WriteFile("ALL.TXT", bytes);
+        std::error_code ignored;
+        fs::remove(PathOf("ALL.TMP"), ignored);
+    }
+
     // The file's bytes, or "(no file)".
     std::string ReadFile(const std::string& name) const {
         if (!fs::exists(PathOf(name))) return "(no file)";
@@ -641,9 +648,7 @@ TEST_P(TerminalRun, EveryWayOutOfTheRunPutsTheTerminalsTitleBack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.way);
         if (c.nativeOnly && OnWine()) continue;
-        WriteFile("ALL.TXT", c.log);
-        std::error_code ignored;
-        fs::remove(PathOf("ALL.TMP"), ignored);
+        WriteLogAlone(c.log);
         ProgramRun run = Run();
         run.ShownBefore = "\x1b]0;" + ShellTitle + "\x07";
         PtySession session;
@@ -717,9 +722,7 @@ TEST_P(NativeTerminalRun, ShutDownOrCloseWhileLinesPourInAndTheWindowResizesGive
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.event);
-        WriteFile("ALL.TXT", log);
-        std::error_code ignored;
-        fs::remove(PathOf("ALL.TMP"), ignored);
+        WriteLogAlone(log);
         PtySession session;
         ASSERT_TRUE(session.Start(Run(24, 132))) << session.Error();
         TypeCallSign(session, "W2XYZ", "W2XYZ");
@@ -767,9 +770,7 @@ TEST_P(NativeTerminalRun, ASignalEndsTheRunAtOnceWhileTheTerminalReadsNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
-        WriteFile("ALL.TXT", log);
-        std::error_code ignored;
-        fs::remove(PathOf("ALL.TMP"), ignored);
+        WriteLogAlone(log);
         PtySession session;
         ASSERT_TRUE(session.Start(Run(24, 132))) << session.Error();
         TypeCallSign(session, "W2XYZ", "W2XYZ");
@@ -828,9 +829,7 @@ TEST_P(NativeTerminalRun, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst
     for (const auto& c : cases) {
         SCOPED_TRACE(c.way);
         const std::string log = WithCrLf(c.sizeLimit ? longLog : EveningLog);
-        WriteFile("ALL.TXT", log);
-        std::error_code ignored;
-        fs::remove(PathOf("ALL.TMP"), ignored);
+        WriteLogAlone(log);
         ProgramRun run = c.sizeLimit ? ThroughShell(Run(), "ulimit -f 16") : Run();
         run.ShownBefore = "\x1b]0;" + ShellTitle + "\x07";
         PtySession session;

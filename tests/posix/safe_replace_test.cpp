@@ -147,6 +147,16 @@ class SafeReplace : public InProcessRun {
     }
 
     bool Replaced() { return !AsksForAKey(); }
+
+    // The answer Y for K1ABC, which must replace the log by the copy; *replaced is then the new
+    // log's own.
+    void ReplaceTheLogAnsweringY(struct stat* replaced) {
+        Type("K1ABC\rYx");
+        FilterRun();
+        ASSERT_TRUE(Replaced());
+        EXPECT_EQ(FileBytes(log), Selected);
+        ASSERT_EQ(stat(hooks.logPath.c_str(), replaced), 0);
+    }
 };
 
 TEST_F(SafeReplace, TheCopyIsFlushedToTheDiskBeforeItTakesTheLogsPlace) {
@@ -344,17 +354,13 @@ TEST_F(SafeReplace, TheReplacedLogKeepsItsAccessAclAndUserAttributes) {
     ASSERT_TRUE(SetAttribute(PathOf(copy).string(), "user.origin", "elsewhere"));
     struct stat before {};
     ASSERT_EQ(stat(hooks.logPath.c_str(), &before), 0);
-    Type("K1ABC\rYx");
 
-    FilterRun();
+    struct stat after {};
+    ASSERT_NO_FATAL_FAILURE(ReplaceTheLogAnsweringY(&after));
 
-    ASSERT_TRUE(Replaced());
-    EXPECT_EQ(FileBytes(log), Selected);
     EXPECT_EQ(Attribute(hooks.logPath, kAclName), acl);
     EXPECT_EQ(Attribute(hooks.logPath, "user.station"), "shack 2");
     EXPECT_EQ(Attribute(hooks.logPath, "user.origin"), std::nullopt);
-    struct stat after {};
-    ASSERT_EQ(stat(hooks.logPath.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777); // the group bits show the mask
     if (geteuid() == 0) {
         EXPECT_TRUE(UserMayAppend(hooks.logPath, kNobody));
@@ -382,12 +388,8 @@ TEST_F(SafeReplace, WithoutExtendedAttributesThePermissionBitsAlonePassOn) {
         errno = ENOTSUP;
         return -1;
     };
-    Type("K1ABC\rYx");
-    FilterRun();
-    ASSERT_TRUE(Replaced());
-    EXPECT_EQ(FileBytes(log), Selected);
     struct stat st {};
-    ASSERT_EQ(stat(hooks.logPath.c_str(), &st), 0);
+    ASSERT_NO_FATAL_FAILURE(ReplaceTheLogAnsweringY(&st));
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
@@ -732,12 +734,8 @@ TEST_F(SafeReplace, TheReplacedLogKeepsItsOwnerWhereTheRunMayGiveFilesAway) {
                 return -1;
             };
         }
-        Type("K1ABC\rYx");
-        FilterRun();
-        ASSERT_TRUE(Replaced());
-        EXPECT_EQ(FileBytes(log), Selected);
         struct stat st {};
-        ASSERT_EQ(stat(hooks.logPath.c_str(), &st), 0);
+        ASSERT_NO_FATAL_FAILURE(ReplaceTheLogAnsweringY(&st));
         EXPECT_EQ(st.st_uid, mayGiveAway ? 4242u : geteuid());
         EXPECT_EQ(st.st_gid, mayGiveAway ? 4343u : getegid());
         EXPECT_EQ(st.st_mode & 07777, 0640u);
