@@ -30,6 +30,7 @@ const Text LongLine = "241203_184515    14.074 Rx FT8    -12  0.2 1234 KD6Y KB3M
                       "241203_184530 14.074 Tx FT8 W9FGH KD6Y -09 ~ QSO KB3MNP";
 const Text CallSign = "K1ABC";
 const Text CqMarker = "CQ K1ABC";
+const SelectionRule Rule = SelectionRuleFor(CallSign);
 
 // --- FindText and the selection rule -----------------------------------------------------------
 
@@ -57,7 +58,7 @@ BENCHMARK_CAPTURE(FindTextInLine, narrow_long_call_absent, FindTextWithoutWideMa
 
 void SelectLine(benchmark::State& state, const Text& line) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(IsLineSelected(line, CallSign, CqMarker));
+        benchmark::DoNotOptimize(IsLineSelected(line, Rule));
     }
 }
 BENCHMARK_CAPTURE(SelectLine, dropped, LineWithout);
@@ -122,8 +123,7 @@ BENCHMARK(FrameLines)->Unit(benchmark::kMillisecond);
 
 // Framing plus the selection rule: the copy loop without its output.
 void FrameAndSelect(benchmark::State& state) {
-    ReadWholeLog(state,
-                 [](const Text& line) { return size_t(IsLineSelected(line, CallSign, CqMarker)); });
+    ReadWholeLog(state, [](const Text& line) { return size_t(IsLineSelected(line, Rule)); });
 }
 BENCHMARK(FrameAndSelect)->Unit(benchmark::kMillisecond);
 
@@ -135,14 +135,14 @@ void CopyLoopOnARealShare(benchmark::State& state, bool passing) {
     ErrorState errors;
     AttachErrorState(&errors);
     Text line;
-    LineSieve sieve = SelectedLinesHold(CallSign);
+    LineSieve sieve = SelectedLinesHold(Rule);
     for (auto _ : state) {
         OpenTextInput(1, log.Path);
         size_t kept = 0;
         while (!AtEndOfFile(1)) {
-            if (passing && PassOverLinesWithout(1, sieve)) continue;
+            if (passing && !PassOverLinesWithout(1, sieve).empty()) continue;
             ReadTextLine(1, line);
-            kept += IsLineSelected(line, CallSign, CqMarker);
+            kept += IsLineSelected(line, Rule);
         }
         CloseFile(1);
         benchmark::DoNotOptimize(kept);

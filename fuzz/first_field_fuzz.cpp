@@ -5,7 +5,7 @@
 //
 // Input bytes become UTF-16 units; a few byte values stand for the units that matter (blank,
 // comma, double quote), so that the fuzzer meets them often, and the rest are taken in pairs.
-#include "console/keyboard_input.h"
+#include "console/typed_line.h"
 
 #include <cstdint>
 #include <cstdlib>

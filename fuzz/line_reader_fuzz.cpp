@@ -130,11 +130,12 @@ struct Reading {
 
 Reading ReadLog(const Choices& choices, size_t limit) {
     Reading reading;
-    LineSieve sieve = SelectedLinesHold(choices.CallSign);
+    const SelectionRule rule = SelectionRuleFor(choices.CallSign);
+    LineSieve sieve = SelectedLinesHold(rule);
     OpenTextInputInFills(1, logName, choices.BlocksPerFill);
     Text line;
     while (!AtEndOfFile(1)) {
-        if (choices.Passing && PassOverLinesWithout(1, sieve)) {
+        if (choices.Passing && !PassOverLinesWithout(1, sieve).empty()) {
             reading.PassedTo.push_back(InputBytesTaken(1));
         } else {
             ReadTextLine(1, line);
@@ -149,8 +150,9 @@ Reading ReadLog(const Choices& choices, size_t limit) {
 
 std::vector<std::string> Selected(const std::vector<std::string>& lines, const Text& callSign) {
     std::vector<std::string> selected;
+    const SelectionRule rule = SelectionRuleFor(callSign);
     for (const std::string& line : lines) {
-        if (IsLineSelected(line, callSign, "CQ " + callSign)) selected.push_back(line);
+        if (IsLineSelected(line, rule)) selected.push_back(line);
     }
     return selected;
 }

@@ -16,9 +16,6 @@ struct KeyPress {
 
 // Never waits: the next key press, or false when none is waiting.
 bool TakeKeyPress(KeyPress* key);
-WideText ReadTypedLine();
-WideText FirstField(const WideText& line);
-Text InputField();
 // Waits for one key press, by polling, and gives it as it came.
 KeyPress WaitKeyPress();
 // WaitKeyPress, the key given as text: its character in the text code page, or for a key

@@ -1,5 +1,7 @@
 // The typed line: an echoed entry with Backspace as its only editing, ended by Enter, and the
 // first field of it that becomes the call sign.
+#include "console/typed_line.h"
+
 #include "console/console_output.h"
 #include "console/keyboard_input.h"
 

@@ -1,7 +1,7 @@
 // Counted name buffers and the character checks on names.
 #include "files/counted_name.h"
 
-bool CopyName(const WCHAR* units, size_t count, CountedName* name) {
+bool SetCountedName(const WCHAR* units, size_t count, CountedName* name) {
     name->Count = 0;
     name->Units[0] = 0;
     return AppendName(units, count, name);

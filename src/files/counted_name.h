@@ -13,10 +13,10 @@ struct CountedName {
     WCHAR Units[CountedNameCapacity + 1] = {};
 };
 
-// Copies units into name; false (name left empty) when they do not fit.
-bool CopyName(const WCHAR* units, size_t count, CountedName* name);
-inline bool CopyName(const WideText& units, CountedName* name) {
-    return CopyName(units.data(), units.size(), name);
+// Makes the name hold units, and nothing else; false (name left empty) when they do not fit.
+bool SetCountedName(const WCHAR* units, size_t count, CountedName* name);
+inline bool SetCountedName(const WideText& units, CountedName* name) {
+    return SetCountedName(units.data(), units.size(), name);
 }
 // Appends units behind the name's own; false (name unchanged) when they do not fit.
 bool AppendName(const WCHAR* units, size_t count, CountedName* name);

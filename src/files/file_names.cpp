@@ -22,7 +22,7 @@ FileError MoveName(const Text& oldName, const Text& newName, DWORD flags) {
     WideText oldWide = AnsiToWide(oldName);
     CountedName newCounted;
     CountedName oldCounted;
-    bool fits = CopyName(newWide, &newCounted) && CopyName(oldWide, &oldCounted);
+    bool fits = SetCountedName(newWide, &newCounted) && SetCountedName(oldWide, &oldCounted);
     if (!fits || HoldsPatternOrZero(newWide) || HoldsPatternOrZero(oldWide))
         return NumberOnly(BadFileNameError);
     FileError error;
@@ -35,7 +35,7 @@ FileError MoveName(const Text& oldName, const Text& newName, DWORD flags) {
 
 Text GetEnvironmentText(const Text& name) {
     CountedName counted;
-    if (!CopyName(AnsiToWide(name), &counted)) return {};
+    if (!SetCountedName(AnsiToWide(name), &counted)) return {};
     std::vector<WCHAR> value(EnvironmentValueCapacity);
     DWORD stored = GetEnvironmentVariableW(counted.Units, value.data(), EnvironmentValueCapacity);
     if (stored == 0 || stored >= EnvironmentValueCapacity) return {};

@@ -54,7 +54,7 @@ ErrorNumberValue StampOfHandle(HANDLE handle, FileStamp* stamp) {
 
 bool StampOfNamedFile(const Text& name, FileStamp* stamp) {
     CountedName counted;
-    if (!CopyName(AnsiToWide(name), &counted)) {
+    if (!SetCountedName(AnsiToWide(name), &counted)) {
         RecordFailure(BadFileNameError);
         return false;
     }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "files/file_error.h"
-#include "files/file_stamp.h"
+#include "files/file_stamps.h"
 #include "files/named_entry.h"
 
 #include <cstdint>

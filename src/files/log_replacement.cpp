@@ -8,7 +8,6 @@
 #include "files/counted_name.h"
 #include "files/file_names.h"
 #include "files/file_stamps.h"
-#include "files/open_file_stamps.h"
 #include "files/open_file_table.h"
 
 namespace {
@@ -105,7 +104,7 @@ void CheckReading(LogReplacement* replacement) {
         return NoteReading(replacement, LogReading::NotAtAll, KeepReason::LogNotPlainFile);
     LogReading stopped =
         InputBytesTaken(LogFileNumber) == 0 ? LogReading::NotAtAll : LogReading::InPart;
-    if (log->Failure.Number == OutOfMemoryError)
+    if (log->Failure.Number == LineTooLongError)
         return NoteReading(replacement, LogReading::InPart, KeepReason::LogLineTooLong);
     if (Failed(log->Failure)) return NoteReading(replacement, stopped, KeepReason::LogReadFailed);
     // Bytes after a 0x1A are never read; replacing the log by the copy would drop them.
@@ -179,7 +178,7 @@ std::optional<KeepReason> WhyNotNow(const LogReplacement& replacement) {
 // asked for reading alone, meets a sharing violation.
 bool HeldByAnother(const Text& name) {
     CountedName counted;
-    if (!CopyName(AnsiToWide(name), &counted)) return false;
+    if (!SetCountedName(AnsiToWide(name), &counted)) return false;
     FileError error;
     HANDLE handle = CallCreateFile(counted.Units, GENERIC_READ, 0, OPEN_EXISTING, &error);
     ErrorNumberValue ignored = 0;

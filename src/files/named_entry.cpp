@@ -36,7 +36,7 @@ NamedEntry WhereLinkLeads(const CountedName& name) {
 
 NamedEntry EntryAt(const Text& name) {
     CountedName counted;
-    if (!CopyName(AnsiToWide(name), &counted)) return NamedEntry::Unknown;
+    if (!SetCountedName(AnsiToWide(name), &counted)) return NamedEntry::Unknown;
     FileError error;
     DWORD attributes = CallFileApi(&error, [&] { return GetFileAttributesW(counted.Units); });
     if (attributes == INVALID_FILE_ATTRIBUTES)

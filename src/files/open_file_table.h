@@ -2,7 +2,7 @@
 #pragma once
 
 #include "files/file_error.h"
-#include "files/file_stamp.h"
+#include "files/file_stamps.h"
 #include "files/spin_lock.h"
 #include "files/text_files.h"
 #include "base/error_state.h"

@@ -1,6 +1,6 @@
 // Whether a file just opened for output may be written as the copy: a hidden or system copy
 // would pass those attributes on to the log it replaces, and a link would have the file it
-// points to written. (Before the move, HasProtectedAttributes in file_stamp.h checks the copy
+// points to written. (Before the move, HasProtectedAttributes in file_stamps.h checks the copy
 // again.)
 #pragma once
 

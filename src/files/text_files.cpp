@@ -1,4 +1,6 @@
-// Opening and closing the text files of the open-file table.
+// Opening and closing the text files of the open-file table, and the stamps of the files open
+// there: the handle's stamp, and an input file's stamp from its opening checked against the
+// bytes that were read.
 #include "files/text_files.h"
 
 #include "files/call_file_api.h"
@@ -125,4 +127,24 @@ FileError CloseFile(FileNumber number) {
     delete file;
     if (Failed(first)) RecordFailure(first.Number);
     return first;
+}
+
+bool StampOfOpenFile(FileNumber number, FileStamp* stamp) {
+    const OpenFileRecord* file = FindOpenFile(number);
+    if (file == nullptr || file->Kind != DiskFile) return false;
+    if (ErrorNumberValue error = StampOfHandle(file->Handle, stamp)) {
+        RecordFailure(error);
+        return false;
+    }
+    return true;
+}
+
+bool StampOfWholeReadFile(FileNumber number, FileStamp* stamp) {
+    const OpenFileRecord* file = FindOpenFile(number);
+    if (file == nullptr || file->Mode != InputMode) return false;
+    FileStamp now;
+    if (!StampOfOpenFile(number, &now)) return false;
+    *stamp = file->AsOpened;
+    uint64_t bytesRead = file->Base + file->Count;
+    return file->Position == file->Count && now.Size == bytesRead && SameStamp(now, *stamp);
 }

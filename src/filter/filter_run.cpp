@@ -14,6 +14,7 @@
 #include "base/error_state.h"
 #include "console/console_output.h"
 #include "console/keyboard_input.h"
+#include "console/typed_line.h"
 #include "files/file_names.h"
 #include "files/log_replacement.h"
 #include "files/text_files.h"
@@ -21,17 +22,12 @@
 #include "filter/line_selection.h"
 #include "filter/log_folder.h"
 #include "filter/read_progress.h"
+#include "filter/sieve_check.h"
 #include "filter/text_operations.h"
 
 Text LogFolder;
 
 namespace {
-
-// What the copy loop works with.
-struct CopyRun {
-    const Text& CallSign;
-    const Text& CqMarker;
-};
 
 // The copy's lines end as the log's first line does: LF alone in a log written with LF alone
 // (as WSJT-X writes it on Linux and macOS), CR LF otherwise.
@@ -43,19 +39,21 @@ void TakeLogLineEnds() {
 // The copy loop: every line of the log that the rule selects goes to the copy and the screen.
 // Answers how many were kept.
 uint64_t CopyLines(void* context) {
-    const CopyRun& run = *static_cast<const CopyRun*>(context);
+    const SelectionRule& rule = *static_cast<const SelectionRule*>(context);
     uint64_t kept = 0;
     Text logLine;
-    LineSieve sieve = SelectedLinesHold(run.CallSign);
+    LineSieve sieve = SelectedLinesHold(rule);
     BeginReadProgress(LogFileNumber);
     while (!AtEndOfFile(LogFileNumber)) {
-        if (PassOverLinesWithout(LogFileNumber, sieve)) { // lines the rule could not select
+        std::string_view passedOver = PassOverLinesWithout(LogFileNumber, sieve);
+        if (!passedOver.empty()) { // lines the rule could not select
+            CheckLinesPassedOver(passedOver, rule);
             CountLinesPassedOver();
             continue;
         }
         ReadTextLine(LogFileNumber, logLine);
         CountLineRead();
-        if (!IsLineSelected(logLine, run.CallSign, run.CqMarker)) continue;
+        if (!IsLineSelected(logLine, rule)) continue;
         if (kept++ == 0) TakeLogLineEnds(); // the first line has been read by now
         CountLineKept();
         WriteTextLine(CopyFileNumber, logLine);
@@ -143,10 +141,9 @@ void FilterRun() {
     PrintLineEnd();
     bool replacing = IsYes(WaitKeyPress());
     callSign = UpperCase(callSign);
-    Text cqMarker = "CQ " + callSign;
+    SelectionRule rule = SelectionRuleFor(callSign);
 
-    CopyRun run{callSign, cqMarker};
-    LogReport report = TrimLog(LogFolder, replacing, CopyLoop{CopyLines, &run});
+    LogReport report = TrimLog(LogFolder, replacing, CopyLoop{CopyLines, &rule});
     if (!report.Replaced) ShowEnding(report, replacing, callSign);
 
     AttachErrorState(nullptr);

@@ -19,14 +19,6 @@
 
 namespace fs = std::filesystem;
 
-// As WSJT-X writes its log on Linux and macOS.
-inline std::string WithLf(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
 template <typename T> std::string Joined(const std::vector<T>& rows) {
     std::string text;
     for (const auto& row : rows)
@@ -82,6 +74,13 @@ class TerminalRun : public WholeRun {
 
     void WriteFile(const std::string& name, const std::string& bytes) const {
         std::ofstream(PathOf(name), std::ios::binary) << bytes;
+    }
+
+    // A fresh start for a case of a table: the log holds the bytes, and no copy is there.
+    void WriteLogAlone(const std::string& bytes) const {
+        WriteFile("ALL.TXT", bytes);
+        std::error_code ignored;
+        fs::remove(PathOf("ALL.TMP"), ignored);
     }
 
     // The file's bytes, or "(no file)".

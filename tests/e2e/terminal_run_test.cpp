@@ -76,34 +76,24 @@ TEST_P(TerminalRun, AnswerNKeepsTheLogAndSaysWhereTheCopyIs) {
     ExpectTerminalGivenBack(session);
 }
 
+// The answer Y replaces the log by the copy and ends the run at once. A log written with LF
+// alone is read line by line, and after Y it is still an LF log.
 TEST_P(TerminalRun, AnswerYReplacesTheLogByTheCopyAndEndsAtOnce) {
-    WriteFile("ALL.TXT", WithCrLf(EveningLog));
-    PtySession session;
-    ASSERT_TRUE(session.Start(Run())) << session.Error();
+    for (auto withEnds : {WithCrLf, WithLf}) {
+        SCOPED_TRACE(withEnds == WithLf ? "an LF log" : "a CR LF log");
+        WriteFile("ALL.TXT", withEnds(EveningLog));
+        PtySession session;
+        ASSERT_TRUE(session.Start(Run())) << session.Error();
 
-    TypeCallSign(session, "k1abc", "k1abc");
-    session.Type("y");
-    EXPECT_EQ(session.WaitForExit(), 0) << session.Dump();
+        TypeCallSign(session, "k1abc", "k1abc");
+        session.Type("y");
+        EXPECT_EQ(session.WaitForExit(), 0) << session.Dump();
 
-    EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(EveningLinesForK1ABC));
-    EXPECT_EQ(ReadFile("ALL.TMP"), "(no file)");
-    ExpectRows(session.Rows(), ScreenOf("k1abc", EveningLinesForK1ABC, false));
-    ExpectTerminalGivenBack(session);
-}
-
-// A log written with LF alone is read line by line, and after Y it is still an LF log.
-TEST_P(TerminalRun, AnLfLogIsTrimmedLineByLineAndStaysAnLfLog) {
-    WriteFile("ALL.TXT", WithLf(EveningLog));
-    PtySession session;
-    ASSERT_TRUE(session.Start(Run())) << session.Error();
-
-    TypeCallSign(session, "k1abc", "k1abc");
-    session.Type("y");
-    EXPECT_EQ(session.WaitForExit(), 0) << session.Dump();
-
-    EXPECT_EQ(ReadFile("ALL.TXT"), WithLf(EveningLinesForK1ABC));
-    EXPECT_EQ(ReadFile("ALL.TMP"), "(no file)");
-    ExpectRows(session.Rows(), ScreenOf("k1abc", EveningLinesForK1ABC, false));
+        EXPECT_EQ(ReadFile("ALL.TXT"), withEnds(EveningLinesForK1ABC));
+        EXPECT_EQ(ReadFile("ALL.TMP"), "(no file)");
+        ExpectRows(session.Rows(), ScreenOf("k1abc", EveningLinesForK1ABC, false));
+        ExpectTerminalGivenBack(session);
+    }
 }
 
 // A call sign that is in no line of the log (one wrong letter) and Y: the log stays whole, the
@@ -491,9 +481,7 @@ TEST_P(TerminalRun, EveryWayOutOfTheRunPutsTheTerminalsTitleBack) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.way);
         if (c.nativeOnly && OnWine()) continue;
-        WriteFile("ALL.TXT", c.log);
-        std::error_code ignored;
-        fs::remove(PathOf("ALL.TMP"), ignored);
+        WriteLogAlone(c.log);
         ProgramRun run = Run();
         run.ShownBefore = "\x1b]0;" + ShellTitle + "\x07";
         PtySession session;
@@ -567,9 +555,7 @@ TEST_P(NativeTerminalRun, ShutDownOrCloseWhileLinesPourInAndTheWindowResizesGive
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.event);
-        WriteFile("ALL.TXT", log);
-        std::error_code ignored;
-        fs::remove(PathOf("ALL.TMP"), ignored);
+        WriteLogAlone(log);
         PtySession session;
         ASSERT_TRUE(session.Start(Run(24, 132))) << session.Error();
         TypeCallSign(session, "W2XYZ", "W2XYZ");
@@ -617,9 +603,7 @@ TEST_P(NativeTerminalRun, ASignalEndsTheRunAtOnceWhileTheTerminalReadsNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
-        WriteFile("ALL.TXT", log);
-        std::error_code ignored;
-        fs::remove(PathOf("ALL.TMP"), ignored);
+        WriteLogAlone(log);
         PtySession session;
         ASSERT_TRUE(session.Start(Run(24, 132))) << session.Error();
         TypeCallSign(session, "W2XYZ", "W2XYZ");
@@ -678,9 +662,7 @@ TEST_P(NativeTerminalRun, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst
     for (const auto& c : cases) {
         SCOPED_TRACE(c.way);
         const std::string log = WithCrLf(c.sizeLimit ? longLog : EveningLog);
-        WriteFile("ALL.TXT", log);
-        std::error_code ignored;
-        fs::remove(PathOf("ALL.TMP"), ignored);
+        WriteLogAlone(log);
         ProgramRun run = c.sizeLimit ? ThroughShell(Run(), "ulimit -f 16") : Run();
         run.ShownBefore = "\x1b]0;" + ShellTitle + "\x07";
         PtySession session;

@@ -1,6 +1,6 @@
 // Code-page conversions in both directions, for CP_UTF8 and Windows-1252 named explicitly
 // (CP_ACP depends on the locale; see tests/posix/ansi_code_page_test.cpp).
-#include "platform/under_wine.h"
+#include "support/test_platform.h"
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>

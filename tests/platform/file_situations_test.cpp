@@ -1,6 +1,6 @@
 // The file situations that the program relies on, through the Win32 file calls only: which
 // last-error code each failure gives, and what the successful calls leave behind.
-#include "platform/under_wine.h"
+#include "support/test_platform.h"
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>

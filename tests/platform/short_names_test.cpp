@@ -3,7 +3,7 @@
 // as on a Windows drive with short names, a folder named outside ASCII gets an ASCII short
 // name; the stand-in's file systems have no short names and give the long name back, as
 // Windows does for a path that has none on disk.
-#include "platform/under_wine.h"
+#include "support/test_platform.h"
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>

@@ -56,8 +56,7 @@ TEST_F(CopyFaults, AFullDiskKeepsTheLogWhenTheAnswerIsY) {
     faults::Disarm();
     ASSERT_TRUE(faults::Fired());
     EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), Log);
-    EXPECT_EQ(FileBytes(logFolder + "ALL.TMP"),
-              "231027_101500  14.074 Rx FT8 -10 0.1 1234 K1ABC W1XYZ FN42");
+    EXPECT_EQ(FileBytes(logFolder + "ALL.TMP"), EveningLinesForK1ABC[0]);
     EXPECT_TRUE(EndsKeptBecause(DiskFullReason, false, logFolder + "ALL.TMP")) << ScreenText();
 }
 

@@ -55,6 +55,24 @@ class ReadAhead : public TempFolderTest {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     }
 
+    // Reads the file to its end, 128 bytes at a time as the text layer reads, each read expected
+    // to succeed, and closes it.
+    static std::string ReadToTheEndAndClose(HANDLE handle) {
+        std::string read;
+        for (;;) {
+            char block[128];
+            DWORD count = 0;
+            if (!ReadFile(handle, block, sizeof block, &count, nullptr)) {
+                ADD_FAILURE() << "a read failed after " << read.size() << " bytes";
+                break;
+            }
+            if (count == 0) break;
+            read.append(block, count);
+        }
+        CloseHandle(handle);
+        return read;
+    }
+
     std::string Bytes;
 };
 
@@ -130,15 +148,7 @@ TEST_F(ReadAhead, ReadsNothingPastTheEndOfTheFile) {
     HANDLE handle = Open(GENERIC_READ);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     faults::Arm({0, 0, false, faults::Pread}); // counts only
-    std::string read;
-    for (;;) {
-        char block[128];
-        DWORD count = 0;
-        ASSERT_TRUE(ReadFile(handle, block, sizeof block, &count, nullptr));
-        if (count == 0) break;
-        read.append(block, count);
-    }
-    CloseHandle(handle);
+    std::string read = ReadToTheEndAndClose(handle);
     faults::Disarm();
     EXPECT_EQ(faults::CountedCalls(), 4u);
     EXPECT_TRUE(read == Bytes) << "bytes differ, " << read.size() << " read";
@@ -152,15 +162,7 @@ TEST_F(ReadAhead, WithoutAThreadTheFileIsReadWhole) {
         HANDLE handle = Open(GENERIC_READ);
         ASSERT_NE(handle, INVALID_HANDLE_VALUE);
         faults::Arm({1, EAGAIN, everyStart, faults::StartThread});
-        std::string read;
-        for (;;) {
-            char block[128];
-            DWORD count = 0;
-            ASSERT_TRUE(ReadFile(handle, block, sizeof block, &count, nullptr));
-            if (count == 0) break;
-            read.append(block, count);
-        }
-        CloseHandle(handle);
+        std::string read = ReadToTheEndAndClose(handle);
         faults::Disarm();
         EXPECT_TRUE(faults::Fired());
         // A start is tried after each whole window while there is no thread: after the first

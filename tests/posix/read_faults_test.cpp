@@ -41,15 +41,16 @@ class ReadFaults : public TempFolderTest {
                             bool persistent) {
         Errors = {};
         const Text callSign = "K1ABC";
-        LineSieve sieve = SelectedLinesHold(callSign);
+        const SelectionRule rule = SelectionRuleFor(callSign);
+        LineSieve sieve = SelectedLinesHold(rule);
         Outcome outcome;
         faults::Arm({2, EIO, persistent, faults::Pread}); // the first window comes with the open
         OpenTextInputInFills(1, name, blocksPerFill);
         Text line;
         while (!AtEndOfFile(1)) {
-            if (passing && PassOverLinesWithout(1, sieve)) continue;
+            if (passing && !PassOverLinesWithout(1, sieve).empty()) continue;
             ReadTextLine(1, line);
-            if (IsLineSelected(line, callSign, "CQ " + callSign)) outcome.Selected.push_back(line);
+            if (IsLineSelected(line, rule)) outcome.Selected.push_back(line);
         }
         CloseFile(1);
         faults::Disarm();

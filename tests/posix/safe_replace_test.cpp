@@ -4,7 +4,6 @@
 // out for a while, and whatever fails leaves both files as they were. The system-call table
 // stands in for the other programs and the failing disk.
 #include "files/file_stamps.h"
-#include "files/open_file_stamps.h"
 #include "files/text_files.h"
 #include "platform/posix/base/syscalls.h"
 #include "platform/posix/files/files.h"
@@ -148,6 +147,16 @@ class SafeReplace : public InProcessRun {
     }
 
     bool Replaced() { return !AsksForAKey(); }
+
+    // The answer Y for K1ABC, which must replace the log by the copy; *replaced is then the new
+    // log's own.
+    void ReplaceTheLogAnsweringY(struct stat* replaced) {
+        Type("K1ABC\rYx");
+        FilterRun();
+        ASSERT_TRUE(Replaced());
+        EXPECT_EQ(FileBytes(log), Selected);
+        ASSERT_EQ(stat(hooks.logPath.c_str(), replaced), 0);
+    }
 };
 
 TEST_F(SafeReplace, TheCopyIsFlushedToTheDiskBeforeItTakesTheLogsPlace) {
@@ -345,17 +354,13 @@ TEST_F(SafeReplace, TheReplacedLogKeepsItsAccessAclAndUserAttributes) {
     ASSERT_TRUE(SetAttribute(PathOf(copy).string(), "user.origin", "elsewhere"));
     struct stat before {};
     ASSERT_EQ(stat(hooks.logPath.c_str(), &before), 0);
-    Type("K1ABC\rYx");
 
-    FilterRun();
+    struct stat after {};
+    ASSERT_NO_FATAL_FAILURE(ReplaceTheLogAnsweringY(&after));
 
-    ASSERT_TRUE(Replaced());
-    EXPECT_EQ(FileBytes(log), Selected);
     EXPECT_EQ(Attribute(hooks.logPath, kAclName), acl);
     EXPECT_EQ(Attribute(hooks.logPath, "user.station"), "shack 2");
     EXPECT_EQ(Attribute(hooks.logPath, "user.origin"), std::nullopt);
-    struct stat after {};
-    ASSERT_EQ(stat(hooks.logPath.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777); // the group bits show the mask
     if (geteuid() == 0) {
         EXPECT_TRUE(UserMayAppend(hooks.logPath, kNobody));
@@ -383,12 +388,8 @@ TEST_F(SafeReplace, WithoutExtendedAttributesThePermissionBitsAlonePassOn) {
         errno = ENOTSUP;
         return -1;
     };
-    Type("K1ABC\rYx");
-    FilterRun();
-    ASSERT_TRUE(Replaced());
-    EXPECT_EQ(FileBytes(log), Selected);
     struct stat st {};
-    ASSERT_EQ(stat(hooks.logPath.c_str(), &st), 0);
+    ASSERT_NO_FATAL_FAILURE(ReplaceTheLogAnsweringY(&st));
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
@@ -599,15 +600,15 @@ TEST_F(SafeReplace, ACopyThatIsNotThisRunsOwnPlainFileNeverTakesTheLogsPlace) {
     }
 }
 
-// Two runs in one folder: this run (K1ABC, Y) has closed its copy when another run (W1XYZ, N)
+// Two runs in one folder: this run (K1ABC, Y) has closed its copy when another run (W2XYZ, N)
 // starts. While this run waits to try the move again, the other run writes ALL.TMP anew: the
 // next try finds a copy that is not this run's own and keeps the log. While the move itself is
 // under way, the other run cannot open ALL.TMP and leaves it alone: this run's copy becomes the
 // log. The other run's lines never do.
 TEST_F(SafeReplace, ACopyThatAnotherRunWroteAnewIsNeverMovedOverTheLog) {
-    const std::string otherCopy = "231027_101500  14.074 Rx FT8 -10 0.1 1234 K1ABC W1XYZ FN42\r\n"
-                                  "231027_101530  14.074 Rx FT8 -08 0.2 1700 W2AAA W1XYZ -05\r\n"
-                                  "231027_101545  14.074 Tx FT8   0 0.0 1234 W1XYZ K1ABC R-10\r\n";
+    // The lines for W2XYZ: those that name it in capitals.
+    const std::string otherCopy =
+        WithCrLf({EveningLog[1], EveningLog[2], EveningLog[4], EveningLog[5]});
     for (bool betweenTries : {true, false}) {
         SCOPED_TRACE(betweenTries ? "between two tries of the move" : "during the move");
         Prepare(betweenTries ? "two-runs-between" : "two-runs-during", Log);
@@ -619,7 +620,7 @@ TEST_F(SafeReplace, ACopyThatAnotherRunWroteAnewIsNeverMovedOverTheLog) {
             close(go[1]);
             posix::ResetSystemCalls();
             FlushConsoleInputBuffer(Keys);
-            Type("W1XYZ\rNx");
+            Type("W2XYZ\rNx");
             char byte = 0;
             bool started = read(go[0], &byte, 1) == 1;
             if (started) FilterRun();
@@ -733,12 +734,8 @@ TEST_F(SafeReplace, TheReplacedLogKeepsItsOwnerWhereTheRunMayGiveFilesAway) {
                 return -1;
             };
         }
-        Type("K1ABC\rYx");
-        FilterRun();
-        ASSERT_TRUE(Replaced());
-        EXPECT_EQ(FileBytes(log), Selected);
         struct stat st {};
-        ASSERT_EQ(stat(hooks.logPath.c_str(), &st), 0);
+        ASSERT_NO_FATAL_FAILURE(ReplaceTheLogAnsweringY(&st));
         EXPECT_EQ(st.st_uid, mayGiveAway ? 4242u : geteuid());
         EXPECT_EQ(st.st_gid, mayGiveAway ? 4343u : getegid());
         EXPECT_EQ(st.st_mode & 07777, 0640u);

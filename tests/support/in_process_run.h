@@ -1,5 +1,6 @@
 // Whole runs of the Filter run: keys injected into the console's input buffer, the screen read
-// back from an off-screen buffer, and ALL.TXT / ALL.TMP checked afterwards.
+// back from an off-screen buffer, and ALL.TXT / ALL.TMP checked afterwards; the sample log
+// (sample_log.h) is the one the whole runs of the program use too.
 #pragma once
 
 #include "console/console_output.h"
@@ -7,6 +8,7 @@
 #include "filter/filter_run.h"
 
 #include "support/console_test_support.h"
+#include "support/sample_log.h"
 #include "support/temp_folder.h"
 #include "support/us_keyboard.h"
 
@@ -17,13 +19,9 @@
 #include <string>
 #include <vector>
 
-inline const std::string Log = "231027_101500  14.074 Rx FT8 -10 0.1 1234 K1ABC W1XYZ FN42\r\n"
-                               "231027_101515  14.074 Rx FT8 -12 0.1 1500 CQ K1ABC FN42\r\n"
-                               "231027_101530  14.074 Rx FT8 -08 0.2 1700 W2AAA W1XYZ -05\r\n"
-                               "231027_101545  14.074 Tx FT8   0 0.0 1234 W1XYZ K1ABC R-10\r\n";
-inline const std::string Selected =
-    "231027_101500  14.074 Rx FT8 -10 0.1 1234 K1ABC W1XYZ FN42\r\n"
-    "231027_101545  14.074 Tx FT8   0 0.0 1234 W1XYZ K1ABC R-10\r\n";
+// The sample log as the Windows WSJT-X writes it, and what the run keeps of it for K1ABC.
+inline const std::string Log = WithCrLf(EveningLog);
+inline const std::string Selected = WithCrLf(EveningLinesForK1ABC);
 inline const std::string Asterisks(66, '*');
 inline const std::string CopyWrittenRow = "A new copy of the ALL.TXT file can be found here: ";
 inline const std::string CopyNotWrittenRow = "No copy of the ALL.TXT file could be written here: ";

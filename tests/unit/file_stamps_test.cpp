@@ -3,7 +3,6 @@
 // program holds it; another file of the same bytes is another file; a folder is no plain file;
 // and the copy is never the open log.
 #include "files/file_stamps.h"
-#include "files/open_file_stamps.h"
 #include "files/text_files.h"
 #include "base/error_numbers.h"
 

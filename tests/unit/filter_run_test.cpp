@@ -1,26 +1,45 @@
+#include "filter/line_selection.h"
 #include "support/in_process_run.h"
 
+namespace {
+
+// The two rows of the questions, the call sign typed.
+std::vector<std::string> Prompts(const std::string& typed) {
+    return {"Enter the Call Sign to Look For: " + typed,
+            "Do you want to replace the ALL.TXT file (Y or N)?"};
+}
+
+std::vector<std::string> operator+(std::vector<std::string> rows,
+                                   const std::vector<std::string>& more) {
+    rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+}
+
+} // namespace
+
+// N keeps the log: the kept lines are shown, then where the copy is. A log written with LF alone,
+// as a Linux station writes it, is told apart line by line and its copy is an LF file.
 TEST_F(InProcessRun, KeepingTheLogShowsTheLinesAndWhereTheCopyIs) {
-    Text logFolder = PrepareRun("keep");
-    WriteFileBytes(logFolder + "ALL.TXT", Log);
-    Type("k1abc\rnx");
+    int serial = 0;
+    for (auto withEnds : {WithCrLf, WithLf}) {
+        SCOPED_TRACE(withEnds == WithLf ? "an LF log" : "a CR LF log");
+        const std::string log = withEnds(EveningLog);
+        Text logFolder = PrepareRun("keep" + std::to_string(serial++));
+        WriteFileBytes(logFolder + "ALL.TXT", log);
+        Type("k1abc\rnx");
 
-    FilterRun();
+        FilterRun();
 
-    EXPECT_EQ(LogFolder, logFolder);
-    EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), Log);
-    EXPECT_EQ(FileBytes(logFolder + "ALL.TMP"), Selected);
-    std::vector<std::string> expected = AsRows({
-        "Enter the Call Sign to Look For: k1abc",
-        "Do you want to replace the ALL.TXT file (Y or N)?",
-        "231027_101500  14.074 Rx FT8 -10 0.1 1234 K1ABC W1XYZ FN42",
-        "231027_101545  14.074 Tx FT8   0 0.0 1234 W1XYZ K1ABC R-10",
-        Asterisks,
-        "A new copy of the ALL.TXT file can be found here: " + logFolder + "ALL.TMP",
-        "Press Any Key",
-    });
-    EXPECT_EQ(ScreenRows(), expected);
-    EXPECT_EQ(KeyPressesLeft(), 0); // the last key ended the wait
+        EXPECT_EQ(LogFolder, logFolder);
+        EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), log);
+        EXPECT_EQ(FileBytes(logFolder + "ALL.TMP"), withEnds(EveningLinesForK1ABC));
+        std::vector<std::string> expected =
+            AsRows(Prompts("k1abc") + EveningLinesForK1ABC +
+                   std::vector<std::string>{Asterisks, CopyWrittenRow + logFolder + "ALL.TMP",
+                                            "Press Any Key"});
+        EXPECT_EQ(ScreenRows(), expected);
+        EXPECT_EQ(KeyPressesLeft(), 0); // the last key ended the wait
+    }
 }
 
 TEST_F(InProcessRun, ReplacingTheLogEndsRightAfterTheRename) {
@@ -32,12 +51,7 @@ TEST_F(InProcessRun, ReplacingTheLogEndsRightAfterTheRename) {
 
     EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), Selected);
     EXPECT_FALSE(Exists(logFolder + "ALL.TMP"));
-    std::vector<std::string> expected = AsRows({
-        "Enter the Call Sign to Look For: k1abc",
-        "Do you want to replace the ALL.TXT file (Y or N)?",
-        "231027_101500  14.074 Rx FT8 -10 0.1 1234 K1ABC W1XYZ FN42",
-        "231027_101545  14.074 Tx FT8   0 0.0 1234 W1XYZ K1ABC R-10",
-    });
+    std::vector<std::string> expected = AsRows(Prompts("k1abc") + EveningLinesForK1ABC);
     EXPECT_EQ(ScreenRows(), expected); // nothing after the lines
     EXPECT_EQ(KeyPressesLeft(), 1);    // no pause: the extra key is still waiting
 }
@@ -185,14 +199,9 @@ TEST_F(InProcessRun, TheAnswerNNamesAMissingLogAndOnlyACopyThatIsThere) {
         ending.push_back((c.CopyWritten ? CopyWrittenRow : CopyNotWrittenRow) + logFolder +
                          "ALL.TMP");
         ending.push_back("Press Any Key");
-        std::vector<std::string> screen = {"Enter the Call Sign to Look For: k1abc",
-                                           "Do you want to replace the ALL.TXT file (Y or N)?"};
-        if (c.LogThere) {
-            screen.push_back("231027_101500  14.074 Rx FT8 -10 0.1 1234 K1ABC W1XYZ FN42");
-            screen.push_back("231027_101545  14.074 Tx FT8   0 0.0 1234 W1XYZ K1ABC R-10");
-        }
-        screen.insert(screen.end(), ending.begin(), ending.end());
-        EXPECT_EQ(ScreenRows(), AsRows(screen));
+        std::vector<std::string> screen = Prompts("k1abc");
+        if (c.LogThere) screen = screen + EveningLinesForK1ABC;
+        EXPECT_EQ(ScreenRows(), AsRows(screen + ending));
     }
 }
 
@@ -258,41 +267,35 @@ TEST_F(InProcessRun, TheCopyEndsItsLinesAsTheLogsFirstLineEnds) {
     }
 }
 
-// Six LF lines from a Linux station: the lines are told apart, its own CQ call is left out, and
-// N leaves the log as it was.
-TEST_F(InProcessRun, AnLfLogIsTrimmedLineByLine) {
-    const std::vector<std::string> lines = {
-        "241203_184500    14.074 Rx FT8    -12  0.2 1234 CQ K1ABC FN42",
-        "241203_184515    14.074 Tx FT8      0  0.0 1500 K1ABC W2XYZ FN31",
-        "241203_184530    14.074 Rx FT8    -08  0.1 1234 W2XYZ K1ABC -08",
-        "241203_184530    14.074 Rx FT8    -15  0.3 1810 CQ DL1QRS JO62",
-        "241203_184545    14.074 Tx FT8      0  0.0 1500 K1ABC W2XYZ R-10",
-        "241203_184600    14.074 Rx FT8    -09  0.1 1234 W2XYZ K1ABC RR73",
-    };
-    std::string log;
-    for (const std::string& line : lines)
-        log += line + "\n";
-    Text logFolder = PrepareRun("lf");
-    WriteFileBytes(logFolder + "ALL.TXT", log);
-    Type("k1abc\rnx");
+// The copy of the demo log holds, for each station in it, exactly the lines that the rule
+// selects when each line is put to it on its own. The copy loop passes over the lines without
+// the call sign unread: a rule that selects any of those (and a checked build stops the run
+// there) fails here.
+TEST_F(InProcessRun, TheCopyOfTheDemoLogHoldsEveryLineThatTheRuleSelects) {
+    std::ifstream in(CALLTRIM_DEMO_LOG, std::ios::binary);
+    const std::string log{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(log.empty()) << CALLTRIM_DEMO_LOG;
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; at < log.size(); at = end + 2) {
+        end = log.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "the demo log ends its lines with CR LF";
+        lines.push_back(log.substr(at, end - at));
+    }
+    for (const char* callSign : {"K1ABC", "DL1QRS", "G4JKL", "JA1XYZ", "N5QT", "KD2ZQX"}) {
+        SCOPED_TRACE(callSign);
+        SelectionRule rule = SelectionRuleFor(callSign);
+        std::string selected;
+        for (const std::string& line : lines)
+            if (IsLineSelected(line, rule)) selected += line + "\r\n";
+        Text logFolder = PrepareRun(std::string("demo-") + callSign);
+        WriteFileBytes(logFolder + "ALL.TXT", log);
+        Type(std::string(callSign) + "\rnx");
 
-    FilterRun();
+        FilterRun();
 
-    EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), log);
-    EXPECT_EQ(FileBytes(logFolder + "ALL.TMP"),
-              lines[1] + "\n" + lines[2] + "\n" + lines[4] + "\n" + lines[5] + "\n");
-    std::vector<std::string> expected = AsRows({
-        "Enter the Call Sign to Look For: k1abc",
-        "Do you want to replace the ALL.TXT file (Y or N)?",
-        lines[1],
-        lines[2],
-        lines[4],
-        lines[5],
-        Asterisks,
-        "A new copy of the ALL.TXT file can be found here: " + logFolder + "ALL.TMP",
-        "Press Any Key",
-    });
-    EXPECT_EQ(ScreenRows(), expected);
+        EXPECT_NE(selected, "");
+        EXPECT_EQ(FileBytes(logFolder + "ALL.TMP"), selected);
+    }
 }
 
 // A folder name that leaves no room for the file names is named as such, not as a missing log,

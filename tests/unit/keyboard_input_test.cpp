@@ -1,5 +1,6 @@
 // Keyboard input: the typed line with its echo and Backspace, the first field, single key
 // presses, and the events that are never keys.
+#include "console/typed_line.h"
 #include "support/console_test_support.h"
 
 #include <string>

@@ -65,18 +65,18 @@ struct Reading {
 Reading ReadLikeTheCopyLoop(const Text& name, uint32_t blocksPerFill, const Text& callSign,
                             bool passing) {
     Reading reading;
-    Text cqMarker = "CQ " + callSign;
-    LineSieve sieve = SelectedLinesHold(callSign);
+    SelectionRule rule = SelectionRuleFor(callSign);
+    LineSieve sieve = SelectedLinesHold(rule);
     OpenTextInputInFills(1, name, blocksPerFill);
     Text line;
     while (!AtEndOfFile(1)) {
-        if (passing && PassOverLinesWithout(1, sieve)) {
+        if (passing && !PassOverLinesWithout(1, sieve).empty()) {
             reading.PassedTo.push_back(InputBytesTaken(1));
             continue;
         }
         ReadTextLine(1, line);
         reading.Handed.push_back(line);
-        if (IsLineSelected(line, callSign, cqMarker)) reading.Selected.push_back(line);
+        if (IsLineSelected(line, rule)) reading.Selected.push_back(line);
     }
     reading.FirstEnd = FirstLineEnd(1);
     reading.BytesTaken = InputBytesTaken(1);

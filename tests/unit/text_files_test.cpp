@@ -309,7 +309,7 @@ TEST_F(TextFiles, ALineTooLongToHoldIsPassedOverWithError7) {
         EXPECT_EQ(result.Lines, c.lines);
         EXPECT_EQ(result.Failures - before, c.failures);
         if (c.failures != 0) {
-            EXPECT_EQ(Errors.ErrorNumber, OutOfMemoryError);
+            EXPECT_EQ(Errors.ErrorNumber, LineTooLongError);
         }
     }
 }

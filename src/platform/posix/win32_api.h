@@ -486,19 +486,18 @@ typedef struct _OSVERSIONINFOA {
     CHAR szCSDVersion[128];
 } OSVERSIONINFOA, *LPOSVERSIONINFOA;
 
-typedef struct _OSVERSIONINFOEXA {
-    DWORD dwOSVersionInfoSize;
-    DWORD dwMajorVersion;
-    DWORD dwMinorVersion;
-    DWORD dwBuildNumber;
-    DWORD dwPlatformId;
-    CHAR szCSDVersion[128];
+// OSVERSIONINFOA's fields, then the service pack, suite and product: a C++ derived record lays
+// its base's fields out first, as the documented record has them.
+typedef struct _OSVERSIONINFOEXA : OSVERSIONINFOA {
     WORD wServicePackMajor;
     WORD wServicePackMinor;
     WORD wSuiteMask;
     BYTE wProductType;
     BYTE wReserved;
 } OSVERSIONINFOEXA, *LPOSVERSIONINFOEXA;
+
+static_assert(sizeof(OSVERSIONINFOA) == 148 && sizeof(OSVERSIONINFOEXA) == 156,
+              "the version records have the documented layout");
 
 #define VER_NT_WORKSTATION 0x0000001u
 #define IDOK 1
