@@ -16,6 +16,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -47,7 +48,20 @@ std::string TheLog() {
     return WithCrLf(EveningLog);
 }
 
+// Another program's hold on the log: natively an exclusive lock, as the Windows program's share
+// mode 0 takes.
+int heldLog = -1;
+
 const Ending Endings[] = {
+    {"a log held by another program", Who::ThisUser, false,
+     [](const fs::path& f) {
+         Write(f / "ALL.TXT", TheLog());
+         heldLog = open((f / "ALL.TXT").c_str(), O_RDONLY | O_CLOEXEC);
+         if (heldLog < 0 || flock(heldLog, LOCK_EX | LOCK_NB) != 0) std::abort();
+     },
+     "ALL.TXT could not be read: another program holds it (close WSJT-X first)",
+     "ALL.TXT was not replaced: another program holds it (close WSJT-X first)", true,
+     [](const fs::path&) { close(std::exchange(heldLog, -1)); }},
     {"a plain log", Who::ThisUser, true, [](const fs::path& f) { Write(f / "ALL.TXT", TheLog()); },
      std::nullopt, std::nullopt, true},
     {"a 0x1A byte midway", Who::ThisUser, true,
@@ -154,10 +168,7 @@ class EndingRun : public WholeRun {
         ASSERT_NO_FATAL_FAILURE(Make(ending));
         PtySession session;
         ASSERT_TRUE(session.Start(RunFor(ending))) << session.Error();
-        ASSERT_TRUE(session.WaitForRow(0, "Enter the Call Sign to Look For:")) << session.Dump();
-        ASSERT_TRUE(session.WaitForKeyByKeyInput());
-        session.Type("k1abc\r");
-        ASSERT_TRUE(session.WaitForRow(1, ReplaceQuestion)) << session.Dump();
+        TypeCallSign(session, "k1abc", "k1abc");
         session.Type(answer);
         const std::optional<std::string>& lead =
             answer == "y" ? ending.LeadAfterY : ending.LeadAfterN;
@@ -205,46 +216,6 @@ TEST_P(EndingRun, EachEndingSaysHowFarTheLogWasReadAndWhyItStayed) {
                 }
             }
         }
-    }
-}
-
-// Another program holds the log (natively an exclusive lock, as the Windows program's share
-// mode 0 takes): N says that the log could not be read, Y says the same and is not waited out.
-TEST_P(EndingRun, ALogHeldByAnotherProgramIsSaidToBeUnreadAfterNAndY) {
-    if (GetParam() == Target::Wine)
-        GTEST_SKIP() << "a lock from the Linux side does not hold "
-                        "the log for a Windows program";
-    for (const char* answer : {"n", "y"}) {
-        SCOPED_TRACE(answer);
-        std::error_code ignored;
-        fs::remove_all(LogFolder(), ignored);
-        ASSERT_TRUE(fs::create_directories(LogFolder()));
-        Write(LogFolder() / "ALL.TXT", TheLog());
-        int holder = open((LogFolder() / "ALL.TXT").c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(holder, 0);
-        ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
-        Ending held{"held",
-                    Who::ThisUser,
-                    false,
-                    [](const fs::path&) {},
-                    "ALL.TXT could not be read: another program holds it (close WSJT-X first)",
-                    "ALL.TXT was not replaced: another program holds it (close WSJT-X first)",
-                    true};
-        PtySession session;
-        ASSERT_TRUE(session.Start(RunFor(held))) << session.Error();
-        ASSERT_TRUE(session.WaitForRow(0, "Enter the Call Sign to Look For:")) << session.Dump();
-        ASSERT_TRUE(session.WaitForKeyByKeyInput());
-        session.Type("k1abc\r");
-        ASSERT_TRUE(session.WaitForRow(1, ReplaceQuestion)) << session.Dump();
-        session.Type(answer);
-        ASSERT_TRUE(session.WaitForText("Press Any Key")) << session.Dump();
-        std::string lead = std::string(answer) == "y" ? *held.LeadAfterY : *held.LeadAfterN;
-        EXPECT_TRUE(session.WaitForRow(2, lead)) << session.Dump();
-        session.Type("x");
-        EXPECT_EQ(session.WaitForExit(), 0);
-        close(holder);
-        std::ifstream in(LogFolder() / "ALL.TXT", std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), TheLog());
     }
 }
 
