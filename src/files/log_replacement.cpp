@@ -4,6 +4,7 @@
 
 #include "base/error_numbers.h"
 #include "base/text_conversion.h"
+#include "files/copy_proof.h"
 #include "files/file_names.h"
 #include "files/file_stamps.h"
 #include "files/open_file_stamps.h"
@@ -65,6 +66,7 @@ void CheckReading(LogReplacement* replacement) {
         return Keep(replacement, LogOutcome::LogReadFailed);
     if (!StampOfWholeReadFile(LogFileNumber, &replacement->LogAsRead))
         Keep(replacement, LogOutcome::LogChangedWhileRead);
+    if (!HandedOutWhole(LogFileNumber)) Keep(replacement, LogOutcome::LogNotReadWhole);
 }
 
 // Why a copy that could not be opened is kept: the name is not a plain file of its own (a link,

@@ -38,6 +38,8 @@ enum class LogOutcome : uint8_t {
     FileHeld,            // the log or the copy stayed in another program's hands
     RenameFailed,        // the rename failed for another reason: natively also when the log's
                          // access (mode, ACL, user attributes) cannot be passed on to the copy
+    LogNotReadWhole,     // not every byte of the log, from its first to its last, was handed to
+                         // the selection rule in order
 };
 
 constexpr FileNumber LogFileNumber = 1;

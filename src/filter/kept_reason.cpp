@@ -49,6 +49,8 @@ const char* ReasonText(LogOutcome outcome) {
         return "ALL.TMP is read-only, hidden or a system file";
     case LogOutcome::RenameFailed:
         return "ALL.TMP could not take its name and the log's access rights";
+    case LogOutcome::LogNotReadWhole:
+        return "it was not read in one piece from its start to its end";
     }
     return "";
 }

@@ -47,6 +47,9 @@ struct Hooks {
     int failFlushWith = 0;              // the flush of the copy fails with this errno
     std::function<void()> atSecondRead; // done before the log's second positioned read
     std::atomic<int> reads{0};          //
+    off_t faultAt = -1;                 // the first read from this offset fails or finds an end
+    int faultErrno = 0;                 // ... with this errno, or 0: it hands over no byte
+    std::atomic<bool> faulted{false};   //
 };
 Hooks hooks;
 
@@ -103,8 +106,17 @@ int LstatWithSideEffects(const char* path, struct stat* st) {
 }
 
 // The log is read in windows (the first when it is opened, the next ones ahead of the reading).
+// A read across faultAt hands over the bytes before it (a short read, which the next read
+// follows); the first read from faultAt fails or finds a false end, once.
 ssize_t PreadWithSideEffects(int fd, void* buffer, size_t count, off_t offset) {
     if (++hooks.reads == 2 && hooks.atSecondRead) hooks.atSecondRead();
+    off_t at = hooks.faultAt;
+    if (at >= 0 && !hooks.faulted && offset < at && at < offset + off_t(count))
+        count = size_t(at - offset);
+    if (at >= 0 && offset == at && !hooks.faulted.exchange(true)) {
+        errno = hooks.faultErrno;
+        return hooks.faultErrno != 0 ? -1 : 0;
+    }
     return pread(fd, buffer, count, offset);
 }
 
@@ -129,6 +141,8 @@ class SafeReplace : public InProcessRun {
         hooks.copyFlushes = 0;
         hooks.failFlushWith = 0;
         hooks.reads = 0;
+        hooks.faultAt = -1;
+        hooks.faulted = false;
         posix::sys.fsync = FsyncWithSideEffects;
         posix::sys.rename = RenameWhileBusy;
         posix::sys.pread = PreadWithSideEffects;
@@ -679,6 +693,91 @@ TEST_F(SafeReplace, ALogRewrittenInPlaceWhileItIsReadIsKept) {
         << ScreenText();
     EXPECT_EQ(FileBytes(log), after);
     EXPECT_EQ(hooks.renameAttempts, 0);
+}
+
+// The lines of a copy or a log, each without its CR LF.
+std::vector<std::string> LinesOf(const std::string& bytes) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < bytes.size();) {
+        size_t end = bytes.find("\r\n", at);
+        if (end == std::string::npos) end = bytes.size();
+        lines.push_back(bytes.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// A log of 100-byte lines (one early line holds the call sign) with `straddling` across offset
+// `edge`, `before` bytes of it before the edge, and two lines after it.
+std::string LogAcross(off_t edge, const std::string& straddling, size_t before,
+                      const std::string& next) {
+    std::string log;
+    const std::string filler = std::string(98, 'x') + "\r\n";
+    while (log.size() + 2 * filler.size() < size_t(edge))
+        log += log.size() == 1000 ? "231027_101500 K1ABC W9XYZ FN42" + std::string(68, ' ') + "\r\n"
+                                  : filler;
+    log += std::string(size_t(edge) - before - log.size(), 'x') + straddling + "\r\n";
+    return log + next + "\r\n" + filler + "231027_101600 W9XYZ K1ABC RR73\r\n";
+}
+
+// One read of the log fails, or finds a false end (no byte where the file has more: a faulty
+// network or FUSE file system), at the edge of a read-ahead window and of the reader's fill, or
+// inside both. The lines before it are handed out, the line it cuts and every line after it are
+// not: the copy holds the first lines of the whole copy, never a piece of a line, and the answer
+// Y keeps the log. The first log has the station's own CQ line across the edge (its tail alone
+// would be kept), the second a line that the call sign makes a kept one (its head alone would
+// not be, nor its tail).
+TEST_F(SafeReplace, AReadThatFailsOrEndsEarlyEndsTheReadingAndNeverSplitsALine) {
+    const off_t windowEdge = off_t(posix::kReadAheadSize);
+    const struct {
+        const char* situation;
+        off_t at;
+        int error;
+    } faults[] = {
+        {"a read fails at a window's edge", windowEdge, EIO},
+        {"a read finds a false end at a window's edge", windowEdge, 0},
+        {"a read fails inside a window and a fill", windowEdge + 5000, EIO},
+        {"a read finds a false end inside a window and a fill", windowEdge + 5000, 0},
+    };
+    int serial = 0;
+    for (const auto& fault : faults) {
+        const std::string logs[] = {
+            LogAcross(fault.at, "abc CQ K1ABC FN42", 7, "W1XYZ K1ABC -10"),
+            LogAcross(fault.at, "W1XYZ K1ABC -10", 9, "K1ABC W1XYZ R-10"),
+        };
+        for (const std::string& bytes : logs) {
+            for (const char* answer : {"N", "Y"}) {
+                SCOPED_TRACE(std::string(fault.situation) + ", log " +
+                             std::to_string(&bytes - logs) + ", answer " + answer);
+                Prepare("cut" + std::to_string(serial++), bytes);
+                std::vector<std::string> whole;
+                for (const std::string& line : LinesOf(bytes)) {
+                    if (line.find("K1ABC") != std::string::npos &&
+                        line.find("CQ K1ABC") == std::string::npos)
+                        whole.push_back(line);
+                }
+                hooks.faultAt = fault.at;
+                hooks.faultErrno = fault.error;
+                Type(std::string("K1ABC\r") + answer + "x");
+
+                FilterRun();
+
+                EXPECT_TRUE(hooks.faulted);
+                EXPECT_EQ(FileBytes(log), bytes);
+                std::vector<std::string> copied = LinesOf(FileBytes(copy));
+                ASSERT_LT(copied.size(), whole.size());
+                EXPECT_GE(copied.size(), 1u); // the early line
+                EXPECT_TRUE(std::equal(copied.begin(), copied.end(), whole.begin()))
+                    << FileBytes(copy);
+                if (std::string(answer) == "Y") {
+                    EXPECT_TRUE(EndsKeptBecause("it could not be read to its end", true, copy))
+                        << ScreenText();
+                }
+                EXPECT_EQ(hooks.renameAttempts, 0);
+                SetUpHooks();
+            }
+        }
+    }
 }
 
 // A file system that gives no file index (every file 0) tells no two files apart: the copy is

@@ -57,6 +57,7 @@ struct Reading {
     std::vector<uint64_t> PassedTo; // where each stretch passed over ended
     LineEnd FirstEnd = LineEnd::None;
     uint64_t BytesTaken = 0;
+    uint64_t HandedOut = 0;
     bool StoppedAtMarker = false;
 };
 
@@ -80,6 +81,7 @@ Reading ReadLikeTheCopyLoop(const Text& name, uint32_t blocksPerFill, const Text
     }
     reading.FirstEnd = FirstLineEnd(1);
     reading.BytesTaken = InputBytesTaken(1);
+    reading.HandedOut = InputBytesHandedOut(1);
     reading.StoppedAtMarker = StoppedAtEndMarker(1);
     CloseFile(1);
     return reading;
@@ -145,6 +147,8 @@ TEST_F(ReaderFills, FrameTheSameLinesWhereverAFillEnds) {
             ASSERT_EQ(read.FirstEnd, expected.FirstEnd) << "fill of " << fill;
             ASSERT_EQ(read.BytesTaken,
                       log.find('\x1A') == std::string::npos ? log.size() : log.find('\x1A'));
+            // Every byte up to the end (or the 0x1A) was handed out, once and in order.
+            ASSERT_EQ(read.HandedOut, read.BytesTaken) << "fill of " << fill;
         }
     }
     EXPECT_EQ(Errors.FailureCount, 0u);
@@ -179,6 +183,8 @@ TEST_F(ReaderFills, PassingOverKeepsTheLinesThatReadingEveryLineKeeps) {
                 }
                 EXPECT_EQ(passing.FirstEnd, every.FirstEnd);
                 EXPECT_EQ(passing.BytesTaken, every.BytesTaken);
+                EXPECT_EQ(passing.HandedOut, every.BytesTaken); // the passed over lines count
+                EXPECT_EQ(every.HandedOut, every.BytesTaken);
                 EXPECT_EQ(passing.StoppedAtMarker, every.StoppedAtMarker);
                 if (callSign.empty()) {
                     EXPECT_TRUE(passing.PassedTo.empty());
