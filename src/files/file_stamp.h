@@ -15,6 +15,7 @@ struct FileStamp {
     uint64_t LastWriteTime = 0; // 100 ns units since 1601
     uint32_t VolumeSerial = 0;  // with FileIndex: which file it is, whatever its names
     uint64_t FileIndex = 0;
+    uint32_t Links = 0; // the names the file has (nNumberOfLinks): more than one is a hard link
 };
 
 // Whether two existing stamps carry the same identity. A file system that gives no file index

@@ -9,6 +9,7 @@
 #include "files/file_stamps.h"
 #include "files/open_file_stamps.h"
 #include "files/open_file_table.h"
+#include "files/plain_copy.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ LogOutcome WhyCopyNotOpened(const LogReplacement& replacement) {
     FileStamp copy, log;
     bool known = StampOfNamedFile(CopyName(replacement), &copy);
     if (known && copy.Exists && !IsPlainFile(copy)) return LogOutcome::CopyNotOwnFile;
+    if (known && copy.Exists && HasOtherNames(copy)) return LogOutcome::CopyNotOwnFile;
     if (known && StampOfOpenFile(LogFileNumber, &log) && SameFile(copy, log))
         return LogOutcome::CopyNotOwnFile;
     return LogOutcome::CopyNotWritten;

@@ -29,7 +29,7 @@ enum class LogOutcome : uint8_t {
     LogReadFailed,       // a read of the log failed
     LogChangedWhileRead, // the log changed between its opening and the end of the reading
     CopyNotWritten,      // ALL.TMP could not be opened, written, flushed or closed
-    CopyNotOwnFile,      // ALL.TMP is a link, a device, a pipe or another name of the log
+    CopyNotOwnFile,      // ALL.TMP is a link, a device, a pipe or a second name of a file
     LogChangedAfterRead, // written, replaced or created after the reading
     LogIsLink,           // ALL.TXT is a link to a log elsewhere
     CopyChanged,         // ALL.TMP was written anew by someone else (another run)

@@ -34,7 +34,7 @@ const char* ReasonText(LogOutcome outcome) {
         return "ALL.TMP could not be written in full (is the disk full, or ALL.TMP read-only, "
                "hidden or in use?)";
     case LogOutcome::CopyNotOwnFile:
-        return "ALL.TMP is not a file of its own (a link, a device or another name of the log)";
+        return "ALL.TMP is not a file of its own (a link, a device or a second name of a file)";
     case LogOutcome::LogChangedAfterRead:
         return "it changed after it was read (close WSJT-X first)";
     case LogOutcome::LogIsLink:

@@ -536,10 +536,18 @@ int LinkToABackup(const std::string& folder) {
     return -1;
 }
 
+// ALL.TMP is a second name of a backup that must stay as it is (a hard link).
+int SecondNameOfABackup(const std::string& folder) {
+    std::ofstream(folder + "/backup") << kBackup;
+    EXPECT_EQ(link((folder + "/backup").c_str(), (folder + "/ALL.TMP").c_str()), 0);
+    return -1;
+}
+
 // Whatever stands at ALL.TMP when the run starts, only a plain file that the run wrote itself
 // takes the log's place: a FIFO or a device takes the writes and cannot be flushed, a link would
 // put itself in the log's place, and the log itself under a second name (where the file system
-// takes no locks, so that nothing keeps the second open out) would be emptied by the copy.
+// takes no locks, so that nothing keeps the second open out) would be emptied by the copy, as
+// would any other file that ALL.TMP is a second name of.
 TEST_F(SafeReplace, ACopyThatIsNotThisRunsOwnPlainFileNeverTakesTheLogsPlace) {
     struct Case {
         const char* situation;
@@ -572,6 +580,8 @@ TEST_F(SafeReplace, ACopyThatIsNotThisRunsOwnPlainFileNeverTakesTheLogsPlace) {
         {"the log under a second name, without locks", "Y", LogUnderASecondNameWithoutLocks},
         {"the log under a second name, without locks, answer N", "N",
          LogUnderASecondNameWithoutLocks},
+        {"a second name of another file", "Y", SecondNameOfABackup},
+        {"a second name of another file, answer N", "N", SecondNameOfABackup},
     };
     int serial = 0;
     for (const Case& c : cases) {

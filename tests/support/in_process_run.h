@@ -31,7 +31,7 @@ inline const char* const CopyNotWrittenReason =
     "ALL.TMP could not be written in full (is the disk full, or ALL.TMP read-only, hidden or "
     "in use?)";
 inline const char* const CopyNotOwnReason =
-    "ALL.TMP is not a file of its own (a link, a device or another name of the log)";
+    "ALL.TMP is not a file of its own (a link, a device or a second name of a file)";
 constexpr SHORT ScreenWidth = 200;
 constexpr SHORT ScreenHeight = 40;
 

@@ -34,6 +34,7 @@
     X(Lstat, lstat, int(const char*, struct stat*), StatLink)                                      \
     X(Rename, rename_noreplace, int(const char*, const char*), RenameNoReplace)                    \
     X(RenameReplacing, rename, int(const char*, const char*), ::rename)                            \
+    X(Link, link, int(const char*, const char*), ::link)                                           \
     X(Fsync, fsync, int(int), ::fsync)                                                             \
     X(Flock, flock, int(int, int), ::flock)                                                        \
     X(Chmod, chmod, int(const char*, mode_t), ::chmod)                                             \

@@ -1,4 +1,5 @@
-// The rename: MoveFileExW.
+// The operations on names: MoveFileExW, and CreateHardLinkW (link(2): a second name of a file,
+// never of a folder, in the same file system).
 //
 // A file that another handle holds open cannot be renamed, nor a name replaced that such a file
 // bears (on Windows only a handle opened with FILE_SHARE_DELETE would allow it; the stand-in
@@ -183,4 +184,16 @@ BOOL MoveEntry(LPCWSTR existing, LPCWSTR target, DWORD flags) {
 
 BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
     return posix::MoveEntry(lpExistingFileName, lpNewFileName, dwFlags);
+}
+
+BOOL WINAPI CreateHardLinkW(LPCWSTR lpFileName, LPCWSTR lpExistingFileName, LPSECURITY_ATTRIBUTES) {
+    using namespace posix;
+    std::string name, existing;
+    if (!PosixPath(lpFileName, &name) || !PosixPath(lpExistingFileName, &existing)) return FALSE;
+    if (RetryInterrupted([&] { return sys.link(existing.c_str(), name.c_str()); }) != 0) {
+        if (errno == EEXIST) return FailWith(ERROR_ALREADY_EXISTS);
+        return FailWithPathErrno(errno, existing.c_str());
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
 }
