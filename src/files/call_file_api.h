@@ -27,6 +27,16 @@ template <class Call> auto CallFileApi(ErrorNumberValue* error, Call call) {
     return result;
 }
 
+// CallFileApi that also gives back the last-error code itself in *code (0 on success), for a
+// caller that must tell apart codes that one error number joins.
+template <class Call> auto CallFileApi(ErrorNumberValue* error, DWORD* code, Call call) {
+    FileApiCall begun = BeginFileApiCall();
+    auto result = call();
+    *code = EndFileApiCall(begun);
+    *error = *code == 0 ? 0 : ErrorNumberForCode(*code);
+    return result;
+}
+
 // CreateFileW, judged by its handle alone: a valid handle is success even with a last-error
 // code beside it (ERROR_ALREADY_EXISTS for an existing file). flags go with the attributes.
 HANDLE CallCreateFile(LPCWSTR name, DWORD access, DWORD share, DWORD creation,

@@ -16,8 +16,9 @@ namespace {
 constexpr DWORD EnvironmentValueCapacity = 32767 + 1; // the longest value Windows allows
 
 // MoveFileExW with the flags, after the name checks; the failure number, where
-// PathFileAccessError (a taken name, or another unnamed failure) becomes FileAlreadyExistsError.
-ErrorNumberValue MoveName(const Text& oldName, const Text& newName, DWORD flags) {
+// PathFileAccessError (a taken name, or another unnamed failure) becomes FileAlreadyExistsError,
+// and in *code the last-error code of the call.
+ErrorNumberValue MoveName(const Text& oldName, const Text& newName, DWORD flags, DWORD* code) {
     WideText newWide = AnsiToWide(newName);
     WideText oldWide = AnsiToWide(oldName);
     CountedName newCounted;
@@ -26,7 +27,8 @@ ErrorNumberValue MoveName(const Text& oldName, const Text& newName, DWORD flags)
     if (!fits || HoldsPatternOrZero(newWide) || HoldsPatternOrZero(oldWide))
         return BadFileNameError;
     ErrorNumberValue error = 0;
-    CallFileApi(&error, [&] { return MoveFileExW(oldCounted.Units, newCounted.Units, flags); });
+    CallFileApi(&error, code,
+                [&] { return MoveFileExW(oldCounted.Units, newCounted.Units, flags); });
     return error == PathFileAccessError ? FileAlreadyExistsError : error;
 }
 
@@ -41,8 +43,12 @@ Text GetEnvironmentText(const Text& name) {
     return FolderText(WideText(value.data(), stored));
 }
 
-void RenameFileDurably(const Text& oldName, const Text& newName, RenameMode mode) {
+void RenameFileDurably(const Text& oldName, const Text& newName, RenameMode mode,
+                       DWORD* systemCode) {
     DWORD flags = MOVEFILE_WRITE_THROUGH;
     if (mode == RenameMode::ReplaceExisting) flags |= MOVEFILE_REPLACE_EXISTING;
-    if (ErrorNumberValue error = MoveName(oldName, newName, flags)) RecordFailure(error);
+    DWORD code = 0;
+    ErrorNumberValue error = MoveName(oldName, newName, flags, &code);
+    if (systemCode != nullptr) *systemCode = code;
+    if (error != 0) RecordFailure(error);
 }

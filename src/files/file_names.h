@@ -12,5 +12,8 @@ enum class RenameMode { KeepExisting, ReplaceExisting };
 // Gives oldName the name newName in one step and waits until the change is on the disk
 // (MoveFileExW with MOVEFILE_WRITE_THROUGH). ReplaceExisting replaces a file that has that
 // name; KeepExisting fails (FileAlreadyExistsError) when the name is taken. Failures are recorded
-// (BadFileNameError for a name with a pattern or one too long).
-void RenameFileDurably(const Text& oldName, const Text& newName, RenameMode mode);
+// (BadFileNameError for a name with a pattern or one too long). Where systemCode is given, it
+// gets the last-error code that MoveFileExW failed with (0 when it did not fail, or was not
+// made), which tells apart what the error number joins.
+void RenameFileDurably(const Text& oldName, const Text& newName, RenameMode mode,
+                       DWORD* systemCode = nullptr);

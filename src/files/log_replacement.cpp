@@ -6,6 +6,7 @@
 #include "base/text_conversion.h"
 #include "files/copy_proof.h"
 #include "files/file_names.h"
+#include "files/log_owner.h"
 #include "files/file_stamps.h"
 #include "files/open_file_stamps.h"
 #include "files/open_file_table.h"
@@ -122,17 +123,28 @@ LogOutcome WhyNotNow(const LogReplacement& replacement) {
     return LogOutcome::Replaced;
 }
 
+// The log is kept for its owner or group, which the copy could not be given: named for the
+// operator, who can run calltrim as that user.
+LogOutcome KeptForItsOwner(LogReplacement* replacement, OwnershipRefusal refusal) {
+    replacement->LogOwner = OwningAccount(LogName(*replacement), refusal);
+    return refusal == OwnershipRefusal::Owner ? LogOutcome::LogOwnedByAnother
+                                              : LogOutcome::LogGroupNotOwn;
+}
+
 // One try of the replace; *retry when it failed because a file was in use, and may go through
 // a moment later.
-LogOutcome TryToReplace(const LogReplacement& replacement, bool* retry) {
+LogOutcome TryToReplace(LogReplacement* replacement, bool* retry) {
     *retry = false;
-    LogOutcome now = WhyNotNow(replacement);
+    LogOutcome now = WhyNotNow(*replacement);
     if (now != LogOutcome::Replaced) return now;
     RenameMode mode =
-        replacement.LogAsRead.Exists ? RenameMode::ReplaceExisting : RenameMode::KeepExisting;
-    ErrorNumberValue error =
-        FailureOf([&] { RenameFileDurably(CopyName(replacement), LogName(replacement), mode); });
+        replacement->LogAsRead.Exists ? RenameMode::ReplaceExisting : RenameMode::KeepExisting;
+    DWORD code = 0;
+    ErrorNumberValue error = FailureOf(
+        [&] { RenameFileDurably(CopyName(*replacement), LogName(*replacement), mode, &code); });
     if (error == 0) return LogOutcome::Replaced;
+    OwnershipRefusal refusal = OwnershipRefusalOf(code);
+    if (refusal != OwnershipRefusal::None) return KeptForItsOwner(replacement, refusal);
     *retry = error == PermissionDeniedError; // a file in use
     return *retry ? LogOutcome::FileHeld : LogOutcome::RenameFailed;
 }
@@ -140,7 +152,7 @@ LogOutcome TryToReplace(const LogReplacement& replacement, bool* retry) {
 } // namespace
 
 void OpenLogAndCopy(LogReplacement* replacement, const Text& folder) {
-    *replacement = LogReplacement{folder, 0, 0, 0, LogOutcome::Replaced, false, {}, {}};
+    *replacement = LogReplacement{folder, 0, 0, 0, LogOutcome::Replaced, false, {}, {}, {}};
     replacement->LogOpenError =
         FailureOf([&] { OpenTextInput(LogFileNumber, LogName(*replacement)); });
     replacement->CopyOpenError =
@@ -163,7 +175,7 @@ LogOutcome ReplaceLogByCopy(LogReplacement* replacement) {
     DWORD waited = 0;
     for (;;) {
         bool retry = false;
-        LogOutcome outcome = TryToReplace(*replacement, &retry);
+        LogOutcome outcome = TryToReplace(replacement, &retry);
         if (!retry || waited >= ReplaceWaitMilliseconds) return replacement->Kept = outcome;
         Sleep(pause);
         waited += pause;

@@ -40,6 +40,8 @@ enum class LogOutcome : uint8_t {
                          // access (mode, ACL, user attributes) cannot be passed on to the copy
     LogNotReadWhole,     // not every byte of the log, from its first to its last, was handed to
                          // the selection rule in order
+    LogOwnedByAnother,   // natively: the copy cannot be given the log's owner (LogOwner names it)
+    LogGroupNotOwn,      // natively: the copy cannot be given the log's group (LogOwner names it)
 };
 
 constexpr FileNumber LogFileNumber = 1;
@@ -54,6 +56,7 @@ struct LogReplacement {
     bool CopyComplete;              // every kept line is in ALL.TMP, closed, and still there
     FileStamp LogAsRead;            // the log as opened and read; Exists false when there was none
     FileStamp CopyAsClosed;         // the copy by its name once closed
+    Text LogOwner; // LogOwnedByAnother: the owner's name; LogGroupNotOwn: the group's
 };
 
 // Opens the log in the folder for input as LogFileNumber and creates or empties ALL.TMP beside

@@ -91,7 +91,9 @@ void ShowLogFolderRow(const LogReplacement& replacement) {
 // The ending of a run that keeps the log: why (after Y), which log is missing, where the copy
 // is or that none could be written; then a key ends the run.
 void ShowEnding(const LogReplacement& replacement, bool replacing, const Text& callSign) {
-    if (replacing) PrintRow("ALL.TXT was not replaced: " + KeptReason(replacement.Kept, callSign));
+    if (replacing)
+        PrintRow("ALL.TXT was not replaced: " +
+                 KeptReason(replacement.Kept, callSign, replacement.LogOwner));
     PrintRow(Text(66, '*'));
     ShowLogFolderRow(replacement);
     if (replacement.CopyComplete) {

@@ -51,13 +51,22 @@ const char* ReasonText(LogOutcome outcome) {
         return "ALL.TMP could not take its name and the log's access rights";
     case LogOutcome::LogNotReadWhole:
         return "it was not read in one piece from its start to its end";
+    case LogOutcome::LogOwnedByAnother:
+        return "it belongs to another user: run calltrim as its owner";
+    case LogOutcome::LogGroupNotOwn:
+        return "its group is not one of yours: run calltrim as a member of its group";
     }
     return "";
 }
 
 } // namespace
 
-Text KeptReason(LogOutcome outcome, const Text& callSign) {
+// The reason, naming the log's owner or its group where they keep it.
+Text KeptReason(LogOutcome outcome, const Text& callSign, const Text& owner) {
     if (outcome == LogOutcome::NoLineKept && !callSign.empty()) return "no line holds " + callSign;
+    if (outcome == LogOutcome::LogOwnedByAnother && !owner.empty())
+        return "it belongs to " + owner + ": run calltrim as " + owner;
+    if (outcome == LogOutcome::LogGroupNotOwn && !owner.empty())
+        return "its group " + owner + " is not one of yours: run calltrim as a member of " + owner;
     return ReasonText(outcome);
 }

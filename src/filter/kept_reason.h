@@ -5,5 +5,6 @@
 #include "files/log_replacement.h"
 
 // The reason that follows "ALL.TXT was not replaced: " for an outcome other than Replaced.
-// callSign: the call sign as looked for (upper case).
-Text KeptReason(LogOutcome outcome, const Text& callSign);
+// callSign: the call sign as looked for (upper case); owner: the log's owner or group, as the
+// replacement names it (LogOwner).
+Text KeptReason(LogOutcome outcome, const Text& callSign, const Text& owner);

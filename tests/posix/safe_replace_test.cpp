@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <sys/sysmacros.h>
@@ -827,8 +828,9 @@ TEST_F(SafeReplace, ALogRewrittenDuringTheReadingIsNotAWholeReadFile) {
     CloseFile(1);
 }
 
-// The replaced log keeps its owner and group where the run may give files away (root), so that
-// the operator's WSJT-X can still write it; where it may not, the log is replaced all the same.
+// The replaced log keeps its owner and group, so that the operator's WSJT-X can still write it;
+// a run that may not give the copy that owner (fchown refused: neither root nor the owner) keeps
+// the log and names its owner (by number where the system has no name for it).
 TEST_F(SafeReplace, TheReplacedLogKeepsItsOwnerWhereTheRunMayGiveFilesAway) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can give the log to another owner";
     for (bool mayGiveAway : {true, false}) {
@@ -844,12 +846,18 @@ TEST_F(SafeReplace, TheReplacedLogKeepsItsOwnerWhereTheRunMayGiveFilesAway) {
         }
         Type("K1ABC\rYx");
         FilterRun();
-        ASSERT_TRUE(Replaced());
-        EXPECT_EQ(FileBytes(log), Selected);
+        EXPECT_EQ(Replaced(), mayGiveAway);
+        EXPECT_EQ(FileBytes(log), mayGiveAway ? Selected : Log);
+        if (!mayGiveAway) {
+            std::string owner = getpwuid(4242) != nullptr ? getpwuid(4242)->pw_name : "4242";
+            EXPECT_TRUE(EndsKeptBecause("it belongs to " + owner + ": run calltrim as " + owner,
+                                        true, copy))
+                << ScreenText();
+        }
         struct stat st {};
         ASSERT_EQ(stat(hooks.logPath.c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, mayGiveAway ? 4242u : geteuid());
-        EXPECT_EQ(st.st_gid, mayGiveAway ? 4343u : getegid());
+        EXPECT_EQ(st.st_uid, 4242u);
+        EXPECT_EQ(st.st_gid, 4343u);
         EXPECT_EQ(st.st_mode & 07777, 0640u);
         posix::ResetSystemCalls();
         SetUpHooks();
