@@ -159,19 +159,22 @@ struct Reading {
     uint64_t HandedOut = 0;
 };
 
-Reading ReadLog(const Choices& choices, size_t limit) {
+// A ReadTextLine that records a failure hands over no line: its empty text is the neutral
+// result of a failed operation.
+Reading ReadLog(const Choices& choices, size_t limit, const ErrorState& errors) {
     Reading reading;
     LineSieve sieve = SelectedLinesHold(choices.CallSign);
     OpenTextInputInFills(1, logName, choices.BlocksPerFill);
     Text line;
-    while (!AtEndOfFile(1)) {
+    for (size_t steps = 1; !AtEndOfFile(1); steps++) {
         if (choices.Passing && PassOverLinesWithout(1, sieve)) {
             reading.PassedTo.push_back(InputBytesTaken(1));
         } else {
+            uint32_t failures = errors.FailureCount;
             ReadTextLine(1, line);
-            reading.Lines.push_back(line);
+            if (errors.FailureCount == failures) reading.Lines.push_back(line);
         }
-        if (reading.Lines.size() + reading.PassedTo.size() > limit) std::abort(); // stuck
+        if (steps > limit) std::abort(); // stuck
     }
     reading.FirstEnd = FirstLineEnd(1);
     reading.HandedOut = InputBytesHandedOut(1);
@@ -203,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ErrorState errors;
     AttachErrorState(&errors);
-    Reading reading = ReadLog(choices, size + 1);
+    Reading reading = ReadLog(choices, size + 2, errors);
     AttachErrorState(nullptr);
 
     bool whole = errors.FailureCount == 0;

@@ -6,6 +6,7 @@
 #include "base/text_conversion.h"
 #include "files/copy_proof.h"
 #include "files/file_names.h"
+#include "files/log_digest.h"
 #include "files/log_owner.h"
 #include "files/file_stamps.h"
 #include "files/open_file_stamps.h"
@@ -69,6 +70,7 @@ void CheckReading(LogReplacement* replacement) {
     if (!StampOfWholeReadFile(LogFileNumber, &replacement->LogAsRead))
         Keep(replacement, LogOutcome::LogChangedWhileRead);
     if (!HandedOutWhole(LogFileNumber)) Keep(replacement, LogOutcome::LogNotReadWhole);
+    replacement->ReadDigest = ReadDigestOf(LogFileNumber);
 }
 
 // Why a copy that could not be opened is kept: the name is not a plain file of its own (a link,
@@ -113,6 +115,10 @@ LogOutcome WhyNotNow(const LogReplacement& replacement) {
         return (log.Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
                    ? LogOutcome::LogIsLink
                    : LogOutcome::LogChangedAfterRead;
+    ContentAgain content = ReadAgain(LogName(replacement), replacement.ReadDigest);
+    if (content != ContentAgain::Same) // rewritten within the time step of its stamp, or held
+        return content == ContentAgain::InUse ? LogOutcome::FileHeld
+                                              : LogOutcome::LogChangedWhileRead;
     if (log.Exists && HasProtectedAttributes(log)) return LogOutcome::LogProtected;
     if (log.Exists && (log.Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return LogOutcome::LogNotPlainFile;
@@ -136,6 +142,7 @@ LogOutcome KeptForItsOwner(LogReplacement* replacement, OwnershipRefusal refusal
 LogOutcome TryToReplace(LogReplacement* replacement, bool* retry) {
     *retry = false;
     LogOutcome now = WhyNotNow(*replacement);
+    *retry = now == LogOutcome::FileHeld;
     if (now != LogOutcome::Replaced) return now;
     RenameMode mode =
         replacement->LogAsRead.Exists ? RenameMode::ReplaceExisting : RenameMode::KeepExisting;
@@ -152,9 +159,10 @@ LogOutcome TryToReplace(LogReplacement* replacement, bool* retry) {
 } // namespace
 
 void OpenLogAndCopy(LogReplacement* replacement, const Text& folder) {
-    *replacement = LogReplacement{folder, 0, 0, 0, LogOutcome::Replaced, false, {}, {}, {}};
+    *replacement = LogReplacement{folder, 0, 0, 0, LogOutcome::Replaced, false, {}, {}, {}, {}};
     replacement->LogOpenError =
         FailureOf([&] { OpenTextInput(LogFileNumber, LogName(*replacement)); });
+    DigestWhereRecentlyWritten(LogFileNumber);
     replacement->CopyOpenError =
         FailureOf([&] { OpenTextOutput(CopyFileNumber, CopyName(*replacement)); });
     Keep(replacement, LogOpenOutcome(*replacement));

@@ -10,6 +10,7 @@
 
 #include "base/error_state.h"
 #include "base/text.h"
+#include "files/content_digest.h"
 #include "files/file_stamp.h"
 #include "files/text_files.h"
 
@@ -56,7 +57,8 @@ struct LogReplacement {
     bool CopyComplete;              // every kept line is in ALL.TMP, closed, and still there
     FileStamp LogAsRead;            // the log as opened and read; Exists false when there was none
     FileStamp CopyAsClosed;         // the copy by its name once closed
-    Text LogOwner; // LogOwnedByAnother: the owner's name; LogGroupNotOwn: the group's
+    Text LogOwner;                  // the name of the log's owner (or group) that kept it
+    ContentDigest ReadDigest;       // of the log's bytes as read, where its stamps cannot vouch
 };
 
 // Opens the log in the folder for input as LogFileNumber and creates or empties ALL.TMP beside

@@ -1,6 +1,7 @@
 // The process-wide table of open files: one OpenFileRecord per open FileNumber, newest first.
 #pragma once
 
+#include "files/content_digest.h"
 #include "files/file_stamp.h"
 #include "files/spin_lock.h"
 #include "files/text_files.h"
@@ -59,6 +60,9 @@ struct OpenFileRecord {
     // byte was handed out after a last line (one that no line end ended).
     uint64_t HandedOut = 0;
     bool LastLineHandedOut = false;
+    // Input: the digest of every byte read, where it is kept (files/log_digest.h); each fill
+    // feeds it.
+    ContentDigest Digest;
     // Input: how the file's first line ended (None until a line end is met). Output: how each
     // written line ends (None writes CR LF).
     LineEnd Ending = LineEnd::None;

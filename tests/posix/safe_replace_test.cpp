@@ -678,17 +678,24 @@ TEST_F(SafeReplace, ACopyThatAnotherRunWroteAnewIsNeverMovedOverTheLog) {
     }
 }
 
-// cp rewrites a file in place: the same size, new bytes. Rewritten between two reads, the log
-// would be copied half old, half new; the run sees the log changed since it was opened and keeps
-// it.
-TEST_F(SafeReplace, ALogRewrittenInPlaceWhileItIsReadIsKept) {
+// A log of more than one read-ahead window, and the same log rewritten at the same size with
+// another call sign in place of K1ABC.
+std::pair<std::string, std::string> LogAndItsRewrite() {
     std::string before, after;
-    while (before.size() < 2 * posix::kReadAheadSize) { // more than one read-ahead window
+    while (before.size() < 2 * posix::kReadAheadSize) {
         before += Log;
         after += Log;
     }
     for (size_t at = after.find("K1ABC"); at != std::string::npos; at = after.find("K1ABC", at))
         after.replace(at, 5, "K9ZZZ");
+    return {before, after};
+}
+
+// cp rewrites a file in place: the same size, new bytes. Rewritten between two reads, the log
+// would be copied half old, half new; the run sees the log changed since it was opened and keeps
+// it.
+TEST_F(SafeReplace, ALogRewrittenInPlaceWhileItIsReadIsKept) {
+    auto [before, after] = LogAndItsRewrite();
     Prepare("rewritten", before);
     std::filesystem::last_write_time(hooks.logPath, std::filesystem::file_time_type::clock::now() -
                                                         std::chrono::hours(1));
@@ -788,6 +795,48 @@ TEST_F(SafeReplace, AReadThatFailsOrEndsEarlyEndsTheReadingAndNeverSplitsALine) 
                 SetUpHooks();
             }
         }
+    }
+}
+
+// The log's last-write time, to the nanosecond.
+struct timespec WrittenAt(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    return st.st_mtim;
+}
+
+// Rewrites the log in place to the same size and gives it back its last-write time, as a file
+// system whose time step (whole seconds on exFAT, 2 s on FAT) the rewrite falls within leaves it.
+void RewriteInTheSameTimeStep(const std::string& path, const std::string& bytes) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, WrittenAt(path)};
+    std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out) << bytes;
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// A log written a moment before the run and rewritten in place at the same size, with the same
+// last-write time, while it is read or after it was read: its stamps cannot tell, its bytes can.
+// Y keeps it.
+TEST_F(SafeReplace, ALogRewrittenWithinItsTimeStepIsKept) {
+    auto [before, after] = LogAndItsRewrite();
+    for (bool whileRead : {true, false}) {
+        SCOPED_TRACE(whileRead ? "while it is read" : "after it was read");
+        Prepare(whileRead ? "same-step-reading" : "same-step-after", before);
+        ASSERT_EQ(utimensat(AT_FDCWD, hooks.logPath.c_str(), nullptr, 0), 0); // now
+        struct timespec stamped = WrittenAt(hooks.logPath);
+        auto rewrite = [&] { RewriteInTheSameTimeStep(hooks.logPath, after); };
+        (whileRead ? hooks.atSecondRead : hooks.atCopyFlush) = rewrite;
+        Type("K1ABC\rYx");
+
+        FilterRun();
+
+        EXPECT_GE(hooks.reads, 2);
+        EXPECT_TRUE(
+            EndsKeptBecause("it changed while it was read (close WSJT-X first)", true, copy))
+            << ScreenText();
+        EXPECT_EQ(FileBytes(log), after);
+        EXPECT_EQ(WrittenAt(hooks.logPath).tv_nsec, stamped.tv_nsec);
+        EXPECT_EQ(hooks.renameAttempts, 0);
+        SetUpHooks();
     }
 }
 
