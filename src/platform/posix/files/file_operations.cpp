@@ -82,7 +82,10 @@ int TakeOver(int fd, const struct stat& own, int targetFd, const struct stat& ta
         return 0;
     }
     mode_t bits = target.st_mode & 07777;
-    if (RetryInterrupted([&] { return sys.fchmod(fd, bits); }) != 0) return errno;
+    // Bits that are already the same are not set again: a file system that keeps none of its own
+    // (FAT through FUSE gives every file the mount's) cannot set them, and has none to pass on.
+    bool sameBits = !otherOwner && (own.st_mode & 07777) == bits;
+    if (!sameBits && RetryInterrupted([&] { return sys.fchmod(fd, bits); }) != 0) return errno;
     return CarryAccessAcl(targetFd, fd);
 }
 
