@@ -60,14 +60,14 @@ struct OpenFileRecord {
     // byte was handed out after a last line (one that no line end ended).
     uint64_t HandedOut = 0;
     bool LastLineHandedOut = false;
-    // Input: the digest of every byte read, where it is kept (files/log_digest.h); each fill
-    // feeds it.
-    ContentDigest Digest;
     // Input: how the file's first line ended (None until a line end is met). Output: how each
     // written line ends (None writes CR LF).
     LineEnd Ending = LineEnd::None;
     ErrorNumberValue Failure = 0; // the first failure that a read or write of the file recorded
-    uint8_t Buffer[InputBufferSize] = {};
+    alignas(64) uint8_t Buffer[InputBufferSize] = {};
+    // Input: the digest of every byte read, where it is kept (files/log_digest.h); each fill
+    // feeds it. Behind the buffer, out of the way of the fields that each read uses.
+    ContentDigest Digest;
 };
 
 struct OpenFileTable {
