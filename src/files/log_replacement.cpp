@@ -171,8 +171,10 @@ void OpenLogAndCopy(LogReplacement* replacement, const Text& folder) {
 }
 
 void CloseLogAndCopy(LogReplacement* replacement, bool replacing, bool anyRead, bool anyKept) {
-    if (anyRead && !anyKept) Keep(replacement, LogOutcome::NoLineKept);
+    // A log read only in part may hold the lines looked for where it was not read: that reason
+    // comes before "no line holds".
     if (replacement->LogOpenError == 0) CheckReading(replacement);
+    if (anyRead && !anyKept) Keep(replacement, LogOutcome::NoLineKept);
     CloseFile(LogFileNumber);
     if (replacement->CopyOpenError == 0) CloseCopy(replacement, replacing);
 }
