@@ -232,7 +232,8 @@ TEST_F(ReaderFills, OnlyAReadingThatHandedOutEveryByteProvesTheWholeLog) {
             SCOPED_TRACE(std::string(c.situation) + (passing ? ", passing over" : ""));
             WriteFileBytes(name, c.log);
             size_t total = PlainFraming(c.log).Lines.size();
-            LineSieve sieve = SelectedLinesHold("W1XYZ K1ABC");
+            const Text held = "W1XYZ K1ABC";
+            LineSieve sieve = SelectedLinesHold(held);
             OpenTextInput(1, name);
             Text line;
             for (size_t read = 0; read + c.linesLeft < total && !AtEndOfFile(1); read++) {
