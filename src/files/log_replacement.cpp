@@ -6,9 +6,9 @@
 #include "base/text_conversion.h"
 #include "files/copy_proof.h"
 #include "files/file_names.h"
+#include "files/file_stamps.h"
 #include "files/log_digest.h"
 #include "files/log_owner.h"
-#include "files/file_stamps.h"
 #include "files/open_file_stamps.h"
 #include "files/open_file_table.h"
 #include "files/plain_copy.h"
@@ -140,7 +140,6 @@ LogOutcome KeptForItsOwner(LogReplacement* replacement, OwnershipRefusal refusal
 // One try of the replace; *retry when it failed because a file was in use, and may go through
 // a moment later.
 LogOutcome TryToReplace(LogReplacement* replacement, bool* retry) {
-    *retry = false;
     LogOutcome now = WhyNotNow(*replacement);
     *retry = now == LogOutcome::FileHeld;
     if (now != LogOutcome::Replaced) return now;

@@ -1,10 +1,12 @@
 // The log's replacement: everything that makes the answer Y safe, in one place, as a lock file
 // is in other programs. The log is opened and its stamp taken; the copy is made beside it; at
 // the end of the reading the log must still be the file it was when it was opened, read to its
-// physical end; the copy must be written, flushed to the disk and still the plain file this run
-// closed, never the log under another name; right before each try of the one-step rename both
-// names must still hold what they held; a file that another program holds for a moment is
-// waited out. The answer is one outcome: replaced, or kept and why, so that the run can tell
+// physical end, every byte of it handed to the selection rule in order; the copy must be
+// written, flushed to the disk and still the plain file this run closed, never the log or any
+// other file under a second name; right before each try of the one-step rename both names must
+// still hold what they held (a log written just before it was opened is read again for that);
+// the copy must take the log's owner and group, or the log stays; a file that another program
+// holds for a moment is waited out. The answer is one outcome: replaced, or kept and why, so that the run can tell
 // the operator what became of the log.
 #pragma once
 
