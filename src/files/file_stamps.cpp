@@ -49,6 +49,7 @@ ErrorNumberValue StampOfHandle(HANDLE handle, FileStamp* stamp) {
     stamp->LastWriteTime = TimeOf(info.ftLastWriteTime);
     stamp->VolumeSerial = info.dwVolumeSerialNumber;
     stamp->FileIndex = Combined(info.nFileIndexHigh, info.nFileIndexLow);
+    stamp->Links = info.nNumberOfLinks;
     return 0;
 }
 

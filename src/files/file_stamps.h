@@ -18,6 +18,7 @@ struct FileStamp {
     uint64_t LastWriteTime = 0; // 100 ns units since 1601
     uint32_t VolumeSerial = 0;  // with FileIndex: which file it is, whatever its names
     uint64_t FileIndex = 0;
+    uint32_t Links = 0; // the names the file has (nNumberOfLinks): more than one is a hard link
 };
 
 // Whether two existing stamps carry the same identity. A file system that gives no file index
@@ -44,6 +45,11 @@ inline bool HasProtectedAttributes(const FileStamp& stamp) {
     constexpr uint32_t Protected =
         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     return (stamp.Attributes & Protected) != 0;
+}
+// Whether a stamp shows a file that is not one of its own: a file with another name besides
+// (a hard link), which the copy must never be.
+inline bool HasOtherNames(const FileStamp& stamp) {
+    return stamp.Links > 1;
 }
 // Whether a stamp is of a plain file on the disk: not a folder, link, device or pipe.
 inline bool IsPlainFile(const FileStamp& stamp) {

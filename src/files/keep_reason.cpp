@@ -50,7 +50,8 @@ KeepReason WhyCopyNotOpened(const FileError& error, NamedEntry entry, const File
                             bool isTheLog) {
     if (isTheLog) return KeepReason::CopyNotOwnFile;
     if (IsFolderOrLink(entry)) return KeepReason::CopyNotOwnFile;
-    if (copy.Exists && !IsPlainFile(copy)) return KeepReason::CopyNotOwnFile;
+    if (copy.Exists && (!IsPlainFile(copy) || HasOtherNames(copy)))
+        return KeepReason::CopyNotOwnFile;
     constexpr uint32_t Kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     if (copy.Exists && (copy.Attributes & Kept) != 0) return KeepReason::CopyHiddenOrSystem;
     if (copy.Exists && (copy.Attributes & FILE_ATTRIBUTE_READONLY) != 0)
@@ -73,5 +74,7 @@ KeepReason WhyNotRenamed(const FileError& error, bool heldByAnother) {
     if (IsAccessDenied(error)) return KeepReason::ReplaceNoPermission;
     if (error.Code == ERROR_PATH_NOT_FOUND) return KeepReason::FolderGone;
     if (error.Code == ERROR_NOT_SAME_DEVICE) return KeepReason::LogIsMountPoint;
+    if (error.Code == ERROR_INVALID_OWNER) return KeepReason::LogOwnedByAnother;
+    if (error.Code == ERROR_INVALID_PRIMARY_GROUP) return KeepReason::LogGroupNotOwn;
     return KeepReason::RenameFailed;
 }

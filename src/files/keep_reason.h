@@ -26,13 +26,15 @@ enum class KeepReason : uint8_t {
     LogLineTooLong,      // a line longer than the reader holds
     LogEndMarker,        // a 0x1A byte stopped the reading before the log's end
     LogChangedWhileRead, // it changed between its opening and the end of the reading
+    LogNotReadWhole,     // not every byte of it, from its first to its last, was handed to the
+                         // selection rule in order
     NoLineKept,          // it had lines, and not one of them was kept
     // The copy.
     CopyHeld,           // another program holds ALL.TMP
     CopyNoPermission,   // the user may not write ALL.TMP, or create it in the folder
     CopyReadOnly,       // ALL.TMP is read-only
     CopyHiddenOrSystem, // ALL.TMP is hidden or a system file, which it would pass on
-    CopyNotOwnFile,     // ALL.TMP is a folder, a link, a device or another name of the log
+    CopyNotOwnFile,     // ALL.TMP is a folder, a link, a device or a second name of a file
     DiskFull,           // the disk is full
     DiskWriteProtected, // the disk or the file system is read-only
     CopyNotWritten,     // ALL.TMP could not be written in full for another reason
@@ -46,6 +48,8 @@ enum class KeepReason : uint8_t {
     FileHeld,            // the log or the copy stayed in another program's hands
     ReplaceNoPermission, // the user may not replace the log in its folder
     LogIsMountPoint,     // another file system is mounted on ALL.TXT
+    LogOwnedByAnother,   // the copy cannot be given the log's owner (natively: another user's)
+    LogGroupNotOwn,      // the copy cannot be given the log's group (natively: not the user's)
     RenameFailed,        // the rename failed for another reason: natively also when the log's
                          // access (mode, ACL, user attributes) cannot be passed on to the copy;
                          // the last reason, which the tests count by

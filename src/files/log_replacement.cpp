@@ -5,9 +5,12 @@
 #include "base/error_numbers.h"
 #include "base/text_conversion.h"
 #include "files/call_file_api.h"
+#include "files/copy_proof.h"
 #include "files/counted_name.h"
 #include "files/file_names.h"
 #include "files/file_stamps.h"
+#include "files/log_digest.h"
+#include "files/log_owner.h"
 #include "files/open_file_table.h"
 
 namespace {
@@ -24,8 +27,9 @@ struct LogReplacement {
     Text Folder; // ends in its separator
     bool LogOpened = false;
     bool CopyOpened = false;
-    FileStamp LogAsRead;    // the log as opened and read; Exists false when there was none
-    FileStamp CopyAsClosed; // the copy by its name once closed
+    FileStamp LogAsRead;      // the log as opened and read; Exists false when there was none
+    FileStamp CopyAsClosed;   // the copy by its name once closed
+    ContentDigest ReadDigest; // of the log's bytes as read, where its stamps cannot vouch
     LogReport Report;
 };
 
@@ -88,6 +92,7 @@ void NoteCopyNotOpened(LogReplacement* replacement, const FileError& error) {
 
 void OpenLogAndCopy(LogReplacement* replacement) {
     FileError logOpen = OpenTextInput(LogFileNumber, LogName(*replacement));
+    DigestWhereRecentlyWritten(LogFileNumber);
     FileError copyOpen = OpenTextOutput(CopyFileNumber, CopyName(*replacement));
     replacement->LogOpened = !Failed(logOpen);
     replacement->CopyOpened = !Failed(copyOpen);
@@ -111,7 +116,10 @@ void CheckReading(LogReplacement* replacement) {
     if (StoppedAtEndMarker(LogFileNumber))
         return NoteReading(replacement, stopped, KeepReason::LogEndMarker);
     if (!StampOfWholeReadFile(LogFileNumber, &replacement->LogAsRead))
-        NoteReading(replacement, LogReading::InPart, KeepReason::LogChangedWhileRead);
+        return NoteReading(replacement, LogReading::InPart, KeepReason::LogChangedWhileRead);
+    if (!HandedOutWhole(LogFileNumber))
+        return NoteReading(replacement, LogReading::InPart, KeepReason::LogNotReadWhole);
+    replacement->ReadDigest = ReadDigestOf(LogFileNumber);
 }
 
 // Whether the name still holds the plain file that was written (its identity and size as the
@@ -164,6 +172,10 @@ std::optional<KeepReason> WhyNotNow(const LogReplacement& replacement) {
         return (log.Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
                    ? KeepReason::LogIsLink
                    : KeepReason::LogChangedAfterRead;
+    ContentAgain content = ReadAgain(LogName(replacement), replacement.ReadDigest);
+    if (content == ContentAgain::InUse) return KeepReason::FileHeld;
+    if (content == ContentAgain::Changed) // rewritten within the time step of its stamp
+        return KeepReason::LogChangedWhileRead;
     if (log.Exists && HasProtectedAttributes(log)) return KeepReason::LogProtected;
     if (log.Exists && (log.Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return KeepReason::LogIsFolder;
@@ -189,8 +201,9 @@ bool HeldByAnother(const Text& name) {
 // One try of the replace: nothing when it went through, else the reason; *retry when it failed
 // because another program holds a file, and may go through a moment later.
 std::optional<KeepReason> TryToReplace(const LogReplacement& replacement, bool* retry) {
-    *retry = false;
-    if (std::optional<KeepReason> now = WhyNotNow(replacement)) return now;
+    std::optional<KeepReason> now = WhyNotNow(replacement);
+    *retry = now == KeepReason::FileHeld;
+    if (now) return now;
     RenameMode mode =
         replacement.LogAsRead.Exists ? RenameMode::ReplaceExisting : RenameMode::KeepExisting;
     FileError error = RenameFileDurably(CopyName(replacement), LogName(replacement), mode);
@@ -203,6 +216,17 @@ std::optional<KeepReason> TryToReplace(const LogReplacement& replacement, bool* 
     return WhyNotRenamed(error, held);
 }
 
+// Keeps the log for the reason the move gave, naming the owner or group where that is the reason,
+// so that the operator knows as whom to run calltrim.
+void KeepWith(LogReplacement* replacement, KeepReason reason) {
+    Keep(replacement, reason);
+    if (reason == KeepReason::LogOwnedByAnother || reason == KeepReason::LogGroupNotOwn) {
+        OwnershipRefusal which = reason == KeepReason::LogOwnedByAnother ? OwnershipRefusal::Owner
+                                                                         : OwnershipRefusal::Group;
+        replacement->Report.Account = OwningAccount(LogName(*replacement), which);
+    }
+}
+
 void ReplaceLogByCopy(LogReplacement* replacement) {
     DWORD pause = FirstReplacePause;
     DWORD waited = 0;
@@ -213,7 +237,7 @@ void ReplaceLogByCopy(LogReplacement* replacement) {
             replacement->Report.Replaced = true;
             return;
         }
-        if (!retry || waited >= ReplaceWaitMilliseconds) return Keep(replacement, *kept);
+        if (!retry || waited >= ReplaceWaitMilliseconds) return KeepWith(replacement, *kept);
         Sleep(pause);
         waited += pause;
         pause = pause * 2 < LongestReplacePause ? pause * 2 : LongestReplacePause;

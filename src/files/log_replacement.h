@@ -2,11 +2,14 @@
 // as a lock file is in other programs. TrimLog opens the log and makes the copy beside it, hands
 // both to the copy loop, closes them and, when asked, puts the copy in the log's place; no caller
 // can take these steps out of order. At the end of the reading the log must still be the file
-// it was when it was opened, read to its physical end; the copy must be written, flushed to the
-// disk and still the plain file this run closed, never the log under another name; right before
-// each try of the one-step rename both names must still hold what they held; a file that another
-// program holds for a moment is waited out. The answer is a report: how far the log was read,
-// whether the copy is there, whether the log was replaced and, if not, the first reason found.
+// it was when it was opened, read to its physical end, every byte of it handed to the selection
+// rule in order; the copy must be written, flushed to the disk and still the plain file this run
+// closed, never the log or any other file under a second name; right before each try of the
+// one-step rename both names must still hold what they held (a log written just before it was
+// opened is read again for that); the copy must take the log's owner and group, or the log stays;
+// a file that another program holds for a moment is waited out. The answer is a report: how far the
+// log was read, whether the copy is there, whether the log was replaced and, if not, the first
+// reason found.
 #pragma once
 
 #include "base/text.h"
@@ -41,6 +44,7 @@ struct LogReport {
     CopyState Copy = CopyState::NotWritten;
     bool Replaced = false;
     std::optional<KeepReason> KeptBecause; // the first reason found that keeps the log
+    Text Account; // the log's owner or group that keeps it, where the reason names one
 };
 
 // The copy loop, which the run owns: reads the log (LogFileNumber) to its end and writes the

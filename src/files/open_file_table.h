@@ -1,6 +1,7 @@
 // The process-wide table of open files: one OpenFileRecord per open FileNumber, newest first.
 #pragma once
 
+#include "files/content_digest.h"
 #include "files/file_error.h"
 #include "files/file_stamps.h"
 #include "files/spin_lock.h"
@@ -30,6 +31,8 @@ constexpr uint32_t InputBlockSize = 128;
 constexpr uint32_t InputFillBlocks = 128;
 constexpr uint32_t InputBufferSize = InputBlockSize * InputFillBlocks;
 constexpr size_t FileNameCapacity = 255; // UTF-16 units of a name given to CreateFileW
+// HandedOut of an input file whose bytes were not handed out in order.
+constexpr uint64_t NotInOrder = UINT64_MAX;
 
 struct OpenFileRecord {
     OpenFileRecord* Next = nullptr;
@@ -48,12 +51,24 @@ struct OpenFileRecord {
     // Input: a read of the fill that failed after the blocks before it had been read; reported
     // when those bytes have been taken, as the read made then would have been.
     ErrorNumberValue FailedRead = 0;
+    // Input: a read failed, or came back with fewer bytes than the file held by its size at the
+    // open (a false end: a faulty network or FUSE file system). The reading ends there, as at
+    // the end of the file: nothing after it is read, so no line is ever framed from the bytes
+    // after a gap.
+    bool ReadingEnded = false;
+    // Input: the bytes handed out so far, counted from offset 0 on in the order they were handed
+    // out: each line read with its line end, each stretch of lines passed over. NotInOrder once a
+    // byte was handed out after a last line (one that no line end ended).
+    uint64_t HandedOut = 0;
+    bool LastLineHandedOut = false;
     // Input: how the file's first line ended (None until a line end is met). Output: how each
     // written line ends (None writes CR LF).
     LineEnd Ending = LineEnd::None;
-    FileError Failure;         // the first failure that a read or write of the file recorded
-    uint64_t LinesWritten = 0; // output: the lines handed to WriteTextLine
-    uint8_t Buffer[InputBufferSize] = {};
+    FileError Failure; // the first failure that a read or write of the file recorded
+    alignas(64) uint8_t Buffer[InputBufferSize] = {};
+    // Input: the digest of every byte read, where it is kept (files/log_digest.h); each fill
+    // feeds it. Behind the buffer, out of the way of the fields that each read uses.
+    ContentDigest Digest;
 };
 
 struct OpenFileTable {

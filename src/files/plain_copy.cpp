@@ -7,6 +7,7 @@
 ErrorNumberValue RefusalToOverwrite(const OpenFileRecord& file) {
     if ((file.AsOpened.Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return PermissionDeniedError;
+    if (HasOtherNames(file.AsOpened)) return PermissionDeniedError;
     ErrorNumberValue error = 0;
     DWORD attributes = CallFileApi(&error, [&] { return GetFileAttributesW(file.Name); });
     if (error != 0 || attributes == INVALID_FILE_ATTRIBUTES) return 0;

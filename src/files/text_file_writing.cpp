@@ -31,8 +31,7 @@ void SetLineEnd(FileNumber number, LineEnd end) {
 
 void WriteTextLine(FileNumber number, const Text& text) {
     WriteBytes(number, text.data(), static_cast<DWORD>(text.size()));
-    OpenFileRecord* file = FindOpenFile(number);
-    if (file != nullptr && file->Mode == OutputMode) file->LinesWritten++;
+    const OpenFileRecord* file = FindOpenFile(number);
     if (file != nullptr && file->Ending == LineEnd::Lf) return WriteBytes(number, "\n", 1);
     WriteBytes(number, "\r\n", 2);
 }

@@ -90,7 +90,7 @@ void ShowLogFolderRow(const LogReport& report, const Text& folder) {
 void ShowLeadRow(const LogReport& report, bool replacing, const Text& callSign) {
     if (replacing && report.KeptBecause)
         return PrintRow("ALL.TXT was not replaced: " +
-                        KeepReasonText(*report.KeptBecause, callSign));
+                        KeepReasonText(*report.KeptBecause, callSign, report.Account));
     if (!report.ReadingProblem) return;
     if (report.Reading == LogReading::NotAtAll)
         return PrintRow("ALL.TXT could not be read: " +

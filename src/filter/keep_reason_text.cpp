@@ -46,8 +46,8 @@ const char* ReasonText(KeepReason reason) {
     case KeepReason::CopyHiddenOrSystem:
         return "ALL.TMP is hidden or a system file";
     case KeepReason::CopyNotOwnFile:
-        return "ALL.TMP is not a file of its own (a folder, a link, a device or another name of "
-               "the log)";
+        return "ALL.TMP is not a file of its own (a folder, a link, a device or a second name of "
+               "a file)";
     case KeepReason::DiskFull:
         return "the disk is full: ALL.TMP could not be written in full";
     case KeepReason::DiskWriteProtected:
@@ -70,6 +70,12 @@ const char* ReasonText(KeepReason reason) {
         return "another program kept it or ALL.TMP open (close WSJT-X first)";
     case KeepReason::ReplaceNoPermission:
         return "you have no permission to replace it";
+    case KeepReason::LogNotReadWhole:
+        return "it was not read in one piece from its start to its end";
+    case KeepReason::LogOwnedByAnother:
+        return "it belongs to another user: run calltrim as its owner";
+    case KeepReason::LogGroupNotOwn:
+        return "its group is not one of yours: run calltrim as a member of its group";
     case KeepReason::LogIsMountPoint:
         return "another file system is mounted on it, which ALL.TMP cannot replace";
     case KeepReason::RenameFailed:
@@ -80,7 +86,12 @@ const char* ReasonText(KeepReason reason) {
 
 } // namespace
 
-Text KeepReasonText(KeepReason reason, const Text& callSign) {
+Text KeepReasonText(KeepReason reason, const Text& callSign, const Text& account) {
     if (reason == KeepReason::NoLineKept && !callSign.empty()) return "no line holds " + callSign;
+    if (reason == KeepReason::LogOwnedByAnother && !account.empty())
+        return "it belongs to " + account + ": run calltrim as " + account;
+    if (reason == KeepReason::LogGroupNotOwn && !account.empty())
+        return "its group " + account + " is not one of yours: run calltrim as a member of " +
+               account;
     return ReasonText(reason);
 }

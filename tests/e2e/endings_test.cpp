@@ -92,7 +92,9 @@ const Ending Endings[] = {
                                             ~fs::perms::group_exec & ~fs::perms::others_exec);
          fs::permissions(f, fs::perms::all | fs::perms::sticky_bit);
      },
-     std::nullopt, "ALL.TXT was not replaced: you have no permission to replace it", true},
+     // The copy cannot be given the log's owner: that keeps the log before the folder's sticky
+     // bit would refuse the rename.
+     std::nullopt, "ALL.TXT was not replaced: it belongs to root: run calltrim as root", true},
     {"a folder this user may not write in", Who::AnotherUser, false,
      [](const fs::path& f) {
          Write(f / "ALL.TXT", TheLog());

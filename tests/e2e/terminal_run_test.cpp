@@ -380,8 +380,8 @@ TEST_P(TerminalRun, AFolderInTheCopysPlaceKeepsTheLogAndNoCopyIsClaimed) {
     WriteFile("ALL.TXT", WithCrLf(EveningLog));
     ASSERT_TRUE(fs::create_directory(PathOf("ALL.TMP")));
     ExpectYKeepsTheLogWithoutACopy(
-        "ALL.TMP is not a file of its own (a folder, a link, a device or another name of the "
-        "log)");
+        "ALL.TMP is not a file of its own (a folder, a link, a device or a second name of a "
+        "file)");
     EXPECT_TRUE(fs::is_directory(PathOf("ALL.TMP")));
 }
 

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace faults = posix::faults;
 
@@ -93,4 +95,62 @@ TEST_F(CopyFaults, ALogThatCannotBeReadToItsEndIsKept) {
     EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), log);
     EXPECT_TRUE(Exists(logFolder + "ALL.TMP"));
     EXPECT_TRUE(EndsKeptBecause("a read of it failed", true, logFolder + "ALL.TMP"));
+}
+
+namespace {
+
+bool refusesEveryLength = false;
+
+// A file system (FUSE FAT) that refuses to set a file's end at the length it already has; with
+// refusesEveryLength, at any length.
+int RefusingFtruncate(int fd, off_t length) {
+    struct stat st {};
+    if (refusesEveryLength || (fstat(fd, &st) == 0 && st.st_size == length)) {
+        errno = EPERM;
+        return -1;
+    }
+    return ftruncate(fd, length);
+}
+
+} // namespace
+
+// A copy written in full is not called unwritten because the file system refuses to set its end
+// where it already is: N shows where it is, Y puts it in the log's place. Where the emptying of
+// an older, longer copy is refused, the copy is not written, and the log stays.
+TEST_F(CopyFaults, ACopyWholeWhereTheFileSystemRefusesToSetItsEndIsWritten) {
+    const struct {
+        const char* situation;
+        bool everyLength;
+        const char* answer;
+        bool written;
+    } cases[] = {
+        {"its own length refused, answer N", false, "N", true},
+        {"its own length refused, answer Y", false, "Y", true},
+        {"every length refused, an older copy", true, "Y", false},
+    };
+    int serial = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        Text logFolder = PrepareRun("end" + std::to_string(serial++));
+        WriteFileBytes(logFolder + "ALL.TXT", Log);
+        WriteFileBytes(logFolder + "ALL.TMP", "an older copy, longer than the new one\r\n" + Log);
+        refusesEveryLength = c.everyLength;
+        posix::sys.ftruncate = RefusingFtruncate;
+        Type(std::string("K1ABC\r") + c.answer + "x");
+
+        FilterRun();
+
+        posix::ResetSystemCalls();
+        Text copy = logFolder + "ALL.TMP";
+        if (!c.written) {
+            EXPECT_TRUE(EndsKeptBecause(CopyNotWrittenReason, false, copy)) << ScreenText();
+            EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), Log);
+        } else if (std::string(c.answer) == "N") {
+            EXPECT_TRUE(ShowsWhereTheCopyIs(copy)) << ScreenText();
+            EXPECT_EQ(FileBytes(copy), Selected);
+        } else {
+            EXPECT_FALSE(AsksForAKey()) << ScreenText();
+            EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), Selected);
+        }
+    }
 }

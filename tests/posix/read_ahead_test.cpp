@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -139,6 +140,62 @@ TEST_F(ReadAhead, AFailedReadIsReportedWhereItsWindowIsNeeded) {
         EXPECT_TRUE(faults::Fired());
         EXPECT_EQ(failures, 1);
         EXPECT_TRUE(read == Bytes) << "bytes differ, " << read.size() << " read";
+    }
+}
+
+std::atomic<off_t> faultAt{-1};
+std::atomic<bool> faultShort{false}; // the read hands over half it was asked for, else nothing
+std::atomic<bool> faulted{false};
+
+// A read across faultAt hands over the bytes before it; the first read from faultAt is short or
+// hands over nothing.
+ssize_t FaultyPread(int fd, void* buffer, size_t count, off_t offset) {
+    if (!faulted && offset < faultAt && faultAt < offset + off_t(count))
+        count = size_t(faultAt - offset);
+    if (offset == faultAt && !faulted.exchange(true))
+        return faultShort ? realPread(fd, buffer, count / 2, offset) : 0;
+    return realPread(fd, buffer, count, offset);
+}
+
+// A read system call that hands over fewer bytes than asked is followed by the next, as
+// Windows reads a file: every 128-byte ReadFile before the end is whole. One that hands over
+// nothing where the file goes on (a false end, which a faulty file system gives) ends that
+// ReadFile there, at the right place; the next ReadFile reads on from there, never from the
+// window after.
+TEST_F(ReadAhead, AShortReadIsReadOnAndAFalseEndEndsOneReadWhereItIs) {
+    const off_t edge = off_t(posix::kReadAheadSize);
+    for (bool shortRead : {true, false}) {
+        for (off_t at : {edge, edge + 5000, 2 * edge}) {
+            SCOPED_TRACE(std::string(shortRead ? "a short read" : "a false end") + " at " +
+                         std::to_string(at));
+            HANDLE handle = Open(GENERIC_READ);
+            ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+            realPread = posix::sys.pread;
+            faultAt = at;
+            faultShort = shortRead;
+            faulted = false;
+            posix::sys.pread = FaultyPread;
+            std::string read;
+            std::vector<size_t> cutAt; // where a ReadFile before the end came back short
+            for (int empty = 0; read.size() < Bytes.size() && empty < 3;) {
+                char block[128];
+                DWORD count = 0;
+                ASSERT_TRUE(ReadFile(handle, block, sizeof block, &count, nullptr));
+                if (count < sizeof block && read.size() + count < Bytes.size())
+                    cutAt.push_back(read.size() + count);
+                empty = count == 0 ? empty + 1 : 0;
+                read.append(block, count);
+            }
+            CloseHandle(handle);
+            posix::sys.pread = realPread;
+            EXPECT_TRUE(faulted);
+            EXPECT_TRUE(read == Bytes) << "bytes differ, " << read.size() << " read";
+            if (shortRead) {
+                EXPECT_TRUE(cutAt.empty()) << "a read came back short at " << cutAt.front();
+            } else {
+                EXPECT_EQ(cutAt, std::vector<size_t>{size_t(at)});
+            }
+        }
     }
 }
 

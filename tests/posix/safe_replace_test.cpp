@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <sys/sysmacros.h>
@@ -46,6 +47,9 @@ struct Hooks {
     int failFlushWith = 0;              // the flush of the copy fails with this errno
     std::function<void()> atSecondRead; // done before the log's second positioned read
     std::atomic<int> reads{0};          //
+    off_t faultAt = -1;                 // the first read from this offset fails or finds an end
+    int faultErrno = 0;                 // ... with this errno, or 0: it hands over no byte
+    std::atomic<bool> faulted{false};   //
 };
 Hooks hooks;
 
@@ -102,8 +106,17 @@ int LstatWithSideEffects(const char* path, struct stat* st) {
 }
 
 // The log is read in windows (the first when it is opened, the next ones ahead of the reading).
+// A read across faultAt hands over the bytes before it (a short read, which the next read
+// follows); the first read from faultAt fails or finds a false end, once.
 ssize_t PreadWithSideEffects(int fd, void* buffer, size_t count, off_t offset) {
     if (++hooks.reads == 2 && hooks.atSecondRead) hooks.atSecondRead();
+    off_t at = hooks.faultAt;
+    if (at >= 0 && !hooks.faulted && offset < at && at < offset + off_t(count))
+        count = size_t(at - offset);
+    if (at >= 0 && offset == at && !hooks.faulted.exchange(true)) {
+        errno = hooks.faultErrno;
+        return hooks.faultErrno != 0 ? -1 : 0;
+    }
     return pread(fd, buffer, count, offset);
 }
 
@@ -128,6 +141,8 @@ class SafeReplace : public InProcessRun {
         hooks.copyFlushes = 0;
         hooks.failFlushWith = 0;
         hooks.reads = 0;
+        hooks.faultAt = -1;
+        hooks.faulted = false;
         posix::sys.fsync = FsyncWithSideEffects;
         posix::sys.rename = RenameWhileBusy;
         posix::sys.pread = PreadWithSideEffects;
@@ -523,10 +538,18 @@ int LinkToABackup(const std::string& folder) {
     return -1;
 }
 
+// ALL.TMP is a second name of a backup that must stay as it is (a hard link).
+int SecondNameOfABackup(const std::string& folder) {
+    std::ofstream(folder + "/backup") << kBackup;
+    EXPECT_EQ(link((folder + "/backup").c_str(), (folder + "/ALL.TMP").c_str()), 0);
+    return -1;
+}
+
 // Whatever stands at ALL.TMP when the run starts, only a plain file that the run wrote itself
 // takes the log's place: a FIFO or a device takes the writes and cannot be flushed, a link would
 // put itself in the log's place, and the log itself under a second name (where the file system
-// takes no locks, so that nothing keeps the second open out) would be emptied by the copy.
+// takes no locks, so that nothing keeps the second open out) would be emptied by the copy, as
+// would any other file that ALL.TMP is a second name of.
 TEST_F(SafeReplace, ACopyThatIsNotThisRunsOwnPlainFileNeverTakesTheLogsPlace) {
     struct Case {
         const char* situation;
@@ -559,6 +582,8 @@ TEST_F(SafeReplace, ACopyThatIsNotThisRunsOwnPlainFileNeverTakesTheLogsPlace) {
         {"the log under a second name, without locks", "Y", LogUnderASecondNameWithoutLocks},
         {"the log under a second name, without locks, answer N", "N",
          LogUnderASecondNameWithoutLocks},
+        {"a second name of another file", "Y", SecondNameOfABackup},
+        {"a second name of another file, answer N", "N", SecondNameOfABackup},
     };
     int serial = 0;
     for (const Case& c : cases) {
@@ -654,17 +679,24 @@ TEST_F(SafeReplace, ACopyThatAnotherRunWroteAnewIsNeverMovedOverTheLog) {
     }
 }
 
-// cp rewrites a file in place: the same size, new bytes. Rewritten between two reads, the log
-// would be copied half old, half new; the run sees the log changed since it was opened and keeps
-// it.
-TEST_F(SafeReplace, ALogRewrittenInPlaceWhileItIsReadIsKept) {
+// A log of more than one read-ahead window, and the same log rewritten at the same size with
+// another call sign in place of K1ABC.
+std::pair<std::string, std::string> LogAndItsRewrite() {
     std::string before, after;
-    while (before.size() < 2 * posix::kReadAheadSize) { // more than one read-ahead window
+    while (before.size() < 2 * posix::kReadAheadSize) {
         before += Log;
         after += Log;
     }
     for (size_t at = after.find("K1ABC"); at != std::string::npos; at = after.find("K1ABC", at))
         after.replace(at, 5, "K9ZZZ");
+    return {before, after};
+}
+
+// cp rewrites a file in place: the same size, new bytes. Rewritten between two reads, the log
+// would be copied half old, half new; the run sees the log changed since it was opened and keeps
+// it.
+TEST_F(SafeReplace, ALogRewrittenInPlaceWhileItIsReadIsKept) {
+    auto [before, after] = LogAndItsRewrite();
     Prepare("rewritten", before);
     std::filesystem::last_write_time(hooks.logPath, std::filesystem::file_time_type::clock::now() -
                                                         std::chrono::hours(1));
@@ -680,6 +712,136 @@ TEST_F(SafeReplace, ALogRewrittenInPlaceWhileItIsReadIsKept) {
         << ScreenText();
     EXPECT_EQ(FileBytes(log), after);
     EXPECT_EQ(hooks.renameAttempts, 0);
+}
+
+// The lines of a copy or a log, each without its CR LF.
+std::vector<std::string> LinesOf(const std::string& bytes) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < bytes.size();) {
+        size_t end = bytes.find("\r\n", at);
+        if (end == std::string::npos) end = bytes.size();
+        lines.push_back(bytes.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// A log of 100-byte lines (one early line holds the call sign) with `straddling` across offset
+// `edge`, `before` bytes of it before the edge, and two lines after it.
+std::string LogAcross(off_t edge, const std::string& straddling, size_t before,
+                      const std::string& next) {
+    std::string log;
+    const std::string filler = std::string(98, 'x') + "\r\n";
+    while (log.size() + 2 * filler.size() < size_t(edge))
+        log += log.size() == 1000 ? "231027_101500 K1ABC W9XYZ FN42" + std::string(68, ' ') + "\r\n"
+                                  : filler;
+    log += std::string(size_t(edge) - before - log.size(), 'x') + straddling + "\r\n";
+    return log + next + "\r\n" + filler + "231027_101600 W9XYZ K1ABC RR73\r\n";
+}
+
+// One read of the log fails, or finds a false end (no byte where the file has more: a faulty
+// network or FUSE file system), at the edge of a read-ahead window and of the reader's fill, or
+// inside both. The lines before it are handed out, the line it cuts and every line after it are
+// not: the copy holds the first lines of the whole copy, never a piece of a line, and the answer
+// Y keeps the log. The first log has the station's own CQ line across the edge (its tail alone
+// would be kept), the second a line that the call sign makes a kept one (its head alone would
+// not be, nor its tail).
+TEST_F(SafeReplace, AReadThatFailsOrEndsEarlyEndsTheReadingAndNeverSplitsALine) {
+    const off_t windowEdge = off_t(posix::kReadAheadSize);
+    const struct {
+        const char* situation;
+        off_t at;
+        int error;
+    } faults[] = {
+        {"a read fails at a window's edge", windowEdge, EIO},
+        {"a read finds a false end at a window's edge", windowEdge, 0},
+        {"a read fails inside a window and a fill", windowEdge + 5000, EIO},
+        {"a read finds a false end inside a window and a fill", windowEdge + 5000, 0},
+    };
+    int serial = 0;
+    for (const auto& fault : faults) {
+        const std::string logs[] = {
+            LogAcross(fault.at, "abc CQ K1ABC FN42", 7, "W1XYZ K1ABC -10"),
+            LogAcross(fault.at, "W1XYZ K1ABC -10", 9, "K1ABC W1XYZ R-10"),
+        };
+        for (const std::string& bytes : logs) {
+            for (const char* answer : {"N", "Y"}) {
+                SCOPED_TRACE(std::string(fault.situation) + ", log " +
+                             std::to_string(&bytes - logs) + ", answer " + answer);
+                Prepare("cut" + std::to_string(serial++), bytes);
+                std::vector<std::string> whole;
+                for (const std::string& line : LinesOf(bytes)) {
+                    if (line.find("K1ABC") != std::string::npos &&
+                        line.find("CQ K1ABC") == std::string::npos)
+                        whole.push_back(line);
+                }
+                hooks.faultAt = fault.at;
+                hooks.faultErrno = fault.error;
+                Type(std::string("K1ABC\r") + answer + "x");
+
+                FilterRun();
+
+                EXPECT_TRUE(hooks.faulted);
+                EXPECT_EQ(FileBytes(log), bytes);
+                std::vector<std::string> copied = LinesOf(FileBytes(copy));
+                ASSERT_LT(copied.size(), whole.size());
+                EXPECT_GE(copied.size(), 1u); // the early line
+                EXPECT_TRUE(std::equal(copied.begin(), copied.end(), whole.begin()))
+                    << FileBytes(copy);
+                if (std::string(answer) == "Y") {
+                    EXPECT_TRUE(EndsKeptBecause("a read of it failed", true, copy)) << ScreenText();
+                } else { // N says so too: the copy is not the whole
+                    EXPECT_TRUE(EndsWith({"ALL.TXT was read only in part: a read of it failed",
+                                          Asterisks, CopyWrittenRow + copy, "Press Any Key"}))
+                        << ScreenText();
+                }
+                EXPECT_EQ(hooks.renameAttempts, 0);
+                SetUpHooks();
+            }
+        }
+    }
+}
+
+// The log's last-write time, to the nanosecond.
+struct timespec WrittenAt(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    return st.st_mtim;
+}
+
+// Rewrites the log in place to the same size and gives it back its last-write time, as a file
+// system whose time step (whole seconds on exFAT, 2 s on FAT) the rewrite falls within leaves it.
+void RewriteInTheSameTimeStep(const std::string& path, const std::string& bytes) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, WrittenAt(path)};
+    std::ofstream(path, std::ios::binary | std::ios::in | std::ios::out) << bytes;
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// A log written a moment before the run and rewritten in place at the same size, with the same
+// last-write time, while it is read or after it was read: its stamps cannot tell, its bytes can.
+// Y keeps it.
+TEST_F(SafeReplace, ALogRewrittenWithinItsTimeStepIsKept) {
+    auto [before, after] = LogAndItsRewrite();
+    for (bool whileRead : {true, false}) {
+        SCOPED_TRACE(whileRead ? "while it is read" : "after it was read");
+        Prepare(whileRead ? "same-step-reading" : "same-step-after", before);
+        ASSERT_EQ(utimensat(AT_FDCWD, hooks.logPath.c_str(), nullptr, 0), 0); // now
+        struct timespec stamped = WrittenAt(hooks.logPath);
+        auto rewrite = [&] { RewriteInTheSameTimeStep(hooks.logPath, after); };
+        (whileRead ? hooks.atSecondRead : hooks.atCopyFlush) = rewrite;
+        Type("K1ABC\rYx");
+
+        FilterRun();
+
+        EXPECT_GE(hooks.reads, 2);
+        EXPECT_TRUE(
+            EndsKeptBecause("it changed while it was read (close WSJT-X first)", true, copy))
+            << ScreenText();
+        EXPECT_EQ(FileBytes(log), after);
+        EXPECT_EQ(WrittenAt(hooks.logPath).tv_nsec, stamped.tv_nsec);
+        EXPECT_EQ(hooks.renameAttempts, 0);
+        SetUpHooks();
+    }
 }
 
 // A file system that gives no file index (every file 0) tells no two files apart: the copy is
@@ -719,8 +881,9 @@ TEST_F(SafeReplace, ALogRewrittenDuringTheReadingIsNotAWholeReadFile) {
     CloseFile(1);
 }
 
-// The replaced log keeps its owner and group where the run may give files away (root), so that
-// the operator's WSJT-X can still write it; where it may not, the log is replaced all the same.
+// The replaced log keeps its owner and group, so that the operator's WSJT-X can still write it;
+// a run that may not give the copy that owner (fchown refused: neither root nor the owner) keeps
+// the log and names its owner (by number where the system has no name for it).
 TEST_F(SafeReplace, TheReplacedLogKeepsItsOwnerWhereTheRunMayGiveFilesAway) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can give the log to another owner";
     for (bool mayGiveAway : {true, false}) {
@@ -734,10 +897,20 @@ TEST_F(SafeReplace, TheReplacedLogKeepsItsOwnerWhereTheRunMayGiveFilesAway) {
                 return -1;
             };
         }
+        Type("K1ABC\rYx");
+        FilterRun();
+        EXPECT_EQ(Replaced(), mayGiveAway);
+        EXPECT_EQ(FileBytes(log), mayGiveAway ? Selected : Log);
+        if (!mayGiveAway) {
+            std::string owner = getpwuid(4242) != nullptr ? getpwuid(4242)->pw_name : "4242";
+            EXPECT_TRUE(EndsKeptBecause("it belongs to " + owner + ": run calltrim as " + owner,
+                                        true, copy))
+                << ScreenText();
+        }
         struct stat st {};
-        ASSERT_NO_FATAL_FAILURE(ReplaceTheLogAnsweringY(&st));
-        EXPECT_EQ(st.st_uid, mayGiveAway ? 4242u : geteuid());
-        EXPECT_EQ(st.st_gid, mayGiveAway ? 4343u : getegid());
+        ASSERT_EQ(stat(hooks.logPath.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 4242u);
+        EXPECT_EQ(st.st_gid, 4343u);
         EXPECT_EQ(st.st_mode & 07777, 0640u);
         posix::ResetSystemCalls();
         SetUpHooks();

@@ -28,7 +28,7 @@ inline const std::string CopyNotWrittenRow = "No copy of the ALL.TXT file could 
 inline const char* const CopyNotWrittenReason = "ALL.TMP could not be written in full";
 inline const char* const DiskFullReason = "the disk is full: ALL.TMP could not be written in full";
 inline const char* const CopyNotOwnReason =
-    "ALL.TMP is not a file of its own (a folder, a link, a device or another name of the log)";
+    "ALL.TMP is not a file of its own (a folder, a link, a device or a second name of a file)";
 constexpr SHORT ScreenWidth = 200;
 constexpr SHORT ScreenHeight = 40;
 

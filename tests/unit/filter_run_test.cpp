@@ -62,7 +62,7 @@ TEST_F(InProcessRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplacedAndSaysWhyNot)
     const std::string LateLines = "\x1A"
                                   "231027_102000  14.074 Rx FT8 -08 0.1 1234 K1ABC W3QQ\r\n";
     enum Where { WithFolder, NoFolder };
-    enum CopyState { Writable, ReadOnly, CopyHeld, AFolder, Hidden, System };
+    enum CopyState { Writable, ReadOnly, CopyHeld, AFolder, Hidden, System, SecondName };
     enum LogState { Free, LogHeld };
     struct Case {
         const char* Situation;
@@ -115,6 +115,9 @@ TEST_F(InProcessRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplacedAndSaysWhyNot)
          "ALL.TMP is hidden or a system file", false},
         {"the copy is a system file", WithFolder, Log, 0, Free, "older copy", System, Log,
          "older copy", "ALL.TMP is hidden or a system file", false},
+        // Emptying it would empty the other file too.
+        {"the copy is a second name of another file", WithFolder, Log, 0, Free, "older copy",
+         SecondName, Log, "older copy", CopyNotOwnReason, false},
     };
     int serial = 0;
     for (const Case& c : cases) {
@@ -135,6 +138,10 @@ TEST_F(InProcessRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplacedAndSaysWhyNot)
         }
         if (c.Copy == AFolder) std::filesystem::create_directory(PathOf(copy));
         if (c.Copy == CopyHeld) Hold(copy);
+        if (c.Copy == SecondName) {
+            ASSERT_TRUE(
+                CreateHardLinkW(Wide(logFolder + "keep.TXT").c_str(), Wide(copy).c_str(), nullptr));
+        }
         DWORD copyAttributes = c.Copy == Hidden   ? FILE_ATTRIBUTE_HIDDEN
                                : c.Copy == System ? FILE_ATTRIBUTE_SYSTEM
                                                   : 0;
@@ -150,6 +157,9 @@ TEST_F(InProcessRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplacedAndSaysWhyNot)
         EXPECT_EQ(Exists(log) ? std::optional(FileBytes(log)) : std::nullopt, c.LogAfter);
         bool copyIsFile = Exists(copy) && c.Copy != AFolder;
         EXPECT_EQ(copyIsFile ? std::optional(FileBytes(copy)) : std::nullopt, c.CopyAfter);
+        if (c.Copy == SecondName) {
+            EXPECT_EQ(FileBytes(logFolder + "keep.TXT"), *c.CopyBefore);
+        }
         if (c.Place == NoFolder) {
             EXPECT_FALSE(Exists(logFolder)) << "a folder was created";
         }

@@ -124,6 +124,10 @@ TEST(KeepReasons, ARenameIsToldApartByItsCauseAndOnlyASharingConflictIsWorthWait
          KeepReason::FolderGone, false},
         {"a mount point (another drive)", Code(ERROR_NOT_SAME_DEVICE, RenameAcrossDrivesError),
          false, KeepReason::LogIsMountPoint, false},
+        {"the copy cannot be given the log's owner", Code(ERROR_INVALID_OWNER, PathFileAccessError),
+         false, KeepReason::LogOwnedByAnother, false},
+        {"nor its group", Code(ERROR_INVALID_PRIMARY_GROUP, PathFileAccessError), false,
+         KeepReason::LogGroupNotOwn, false},
         {"anything else", Code(ERROR_GEN_FAILURE, DiskMediaError), false, KeepReason::RenameFailed,
          false},
     };
@@ -183,6 +187,9 @@ TEST(KeepReasons, EachReasonHasWordsOfItsOwnThatNameItsCause) {
         {KeepReason::ReplaceNoPermission, "permission", "another program"},
         {KeepReason::RenameFailed, "could not take its name", nullptr},
         {KeepReason::LogIsMountPoint, "mounted on it", "another program"},
+        {KeepReason::LogNotReadWhole, "not read in one piece", nullptr},
+        {KeepReason::LogOwnedByAnother, "belongs to another user", "another program"},
+        {KeepReason::LogGroupNotOwn, "group is not one of yours", "another program"},
     };
     std::set<std::string> texts;
     for (const auto& c : cases) {
@@ -198,6 +205,10 @@ TEST(KeepReasons, EachReasonHasWordsOfItsOwnThatNameItsCause) {
         }
     }
     EXPECT_EQ(KeepReasonText(KeepReason::NoLineKept, "K1ABX"), "no line holds K1ABX");
+    EXPECT_EQ(KeepReasonText(KeepReason::LogOwnedByAnother, "", "op"),
+              "it belongs to op: run calltrim as op");
+    EXPECT_EQ(KeepReasonText(KeepReason::LogGroupNotOwn, "", "ham"),
+              "its group ham is not one of yours: run calltrim as a member of ham");
     EXPECT_EQ(texts.size(), static_cast<size_t>(KeepReason::RenameFailed) + 1)
         << "a reason without a row here";
 }

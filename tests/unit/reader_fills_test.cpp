@@ -1,6 +1,7 @@
 // The log's reader with fills of 1, 2 and 3 blocks, so that the edges of a fill meet line ends,
 // 0x1A bytes and long lines everywhere; and the lines that the copy loop passes over without
 // gathering them: they must be exactly lines that the selection rule would have dropped.
+#include "files/copy_proof.h"
 #include "files/text_files.h"
 #include "filter/line_selection.h"
 
@@ -57,6 +58,7 @@ struct Reading {
     std::vector<uint64_t> PassedTo; // where each stretch passed over ended
     LineEnd FirstEnd = LineEnd::None;
     uint64_t BytesTaken = 0;
+    uint64_t HandedOut = 0;
     bool StoppedAtMarker = false;
 };
 
@@ -80,6 +82,7 @@ Reading ReadLikeTheCopyLoop(const Text& name, uint32_t blocksPerFill, const Text
     }
     reading.FirstEnd = FirstLineEnd(1);
     reading.BytesTaken = InputBytesTaken(1);
+    reading.HandedOut = InputBytesHandedOut(1);
     reading.StoppedAtMarker = StoppedAtEndMarker(1);
     CloseFile(1);
     return reading;
@@ -145,6 +148,8 @@ TEST_F(ReaderFills, FrameTheSameLinesWhereverAFillEnds) {
             ASSERT_EQ(read.FirstEnd, expected.FirstEnd) << "fill of " << fill;
             ASSERT_EQ(read.BytesTaken,
                       log.find('\x1A') == std::string::npos ? log.size() : log.find('\x1A'));
+            // Every byte up to the end (or the 0x1A) was handed out, once and in order.
+            ASSERT_EQ(read.HandedOut, read.BytesTaken) << "fill of " << fill;
         }
     }
     EXPECT_EQ(Errors.FailureCount, 0u);
@@ -179,6 +184,8 @@ TEST_F(ReaderFills, PassingOverKeepsTheLinesThatReadingEveryLineKeeps) {
                 }
                 EXPECT_EQ(passing.FirstEnd, every.FirstEnd);
                 EXPECT_EQ(passing.BytesTaken, every.BytesTaken);
+                EXPECT_EQ(passing.HandedOut, every.BytesTaken); // the passed over lines count
+                EXPECT_EQ(every.HandedOut, every.BytesTaken);
                 EXPECT_EQ(passing.StoppedAtMarker, every.StoppedAtMarker);
                 if (callSign.empty()) {
                     EXPECT_TRUE(passing.PassedTo.empty());
@@ -199,4 +206,41 @@ TEST_F(ReaderFills, TheFirstLineIsReadAndTheLinesAfterItArePassedOver) {
     EXPECT_EQ(read.PassedTo, (std::vector<uint64_t>{32}));
     EXPECT_EQ(read.FirstEnd, LineEnd::Lf);
     EXPECT_EQ(Errors.FailureCount, 0u);
+}
+
+// The proof of a copy made from the whole log: every byte, from the first to the last, was
+// handed out once and in order. A reading that stops early, a line dropped as too long, or a
+// 0x1A before the end leaves bytes that were not.
+TEST_F(ReaderFills, OnlyAReadingThatHandedOutEveryByteProvesTheWholeLog) {
+    const std::string lines = "K1ABC W1XYZ FN42\r\nW1XYZ K1ABC -10\nK1ABC W1XYZ R-10\rlast";
+    const struct {
+        const char* situation;
+        std::string log;
+        size_t linesLeft; // lines the reading leaves unread
+        bool whole;
+    } cases[] = {
+        {"read to its end", lines, 0, true},
+        {"an empty log", "", 0, true},
+        {"one line left unread", lines, 1, false},
+        {"a line longer than 1 MiB", lines + "\r\n" + std::string((1 << 20) + 1, 'x') + "\r\nend",
+         0, false},
+        {"a 0x1A before the end", lines + "\r\n\x1A" + "after\r\n", 0, false},
+    };
+    Text name = Name("ALL.TXT");
+    for (const auto& c : cases) {
+        for (bool passing : {false, true}) {
+            SCOPED_TRACE(std::string(c.situation) + (passing ? ", passing over" : ""));
+            WriteFileBytes(name, c.log);
+            size_t total = PlainFraming(c.log).Lines.size();
+            const SelectionRule rule = SelectionRuleFor("W1XYZ K1ABC");
+            LineSieve sieve = SelectedLinesHold(rule);
+            OpenTextInput(1, name);
+            Text line;
+            for (size_t read = 0; read + c.linesLeft < total && !AtEndOfFile(1); read++) {
+                if (!passing || PassOverLinesWithout(1, sieve).empty()) ReadTextLine(1, line);
+            }
+            EXPECT_EQ(HandedOutWhole(1), c.whole);
+            CloseFile(1);
+        }
+    }
 }

@@ -18,6 +18,9 @@
 //   console_input.cpp, the short waits for a lock on the way out): they wait and report nothing a
 //   caller acts on but readiness or time; a planned failure there would only change timing, and
 //   a persistent EINTR would keep Sleep's retry loop from ending.
+// - clock_gettime (GetTickCount, GetSystemTimeAsFileTime, the renderer's frame clock) and
+//   getpwuid_r, getgrgid_r (LookupAccountSidW): they read a clock or the user and group
+//   databases and change nothing; a failed name lookup already names the account by its number.
 #pragma once
 
 #define POSIX_SYSTEM_CALLS(X)                                                                      \
@@ -34,6 +37,7 @@
     X(Lstat, lstat, int(const char*, struct stat*), StatLink)                                      \
     X(Rename, rename_noreplace, int(const char*, const char*), RenameNoReplace)                    \
     X(RenameReplacing, rename, int(const char*, const char*), ::rename)                            \
+    X(Link, link, int(const char*, const char*), ::link)                                           \
     X(Fsync, fsync, int(int), ::fsync)                                                             \
     X(Flock, flock, int(int, int), ::flock)                                                        \
     X(Chmod, chmod, int(const char*, mode_t), ::chmod)                                             \

@@ -1,5 +1,6 @@
 // File attributes: GetFileAttributesW, GetFileAttributesExW, SetFileAttributesW and
-// GetFileInformationByHandle.
+// GetFileInformationByHandle; and GetSystemTimeAsFileTime, the time of day in the unit of a
+// file's times.
 //
 // Read-only is the absence of every write permission bit. Hidden and system live where Wine
 // and Samba keep them, in the user.DOSATTRIB extended attribute as the text "0x%x"; only
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace posix {
 namespace {
@@ -196,4 +198,10 @@ BOOL WINAPI GetFileInformationByHandle(HANDLE hFile,
     info.nFileIndexLow = static_cast<DWORD>(index);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
+}
+
+void WINAPI GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    *lpSystemTimeAsFileTime = posix::FileTimeOf(now);
 }

@@ -38,8 +38,7 @@ size_t CopyFromWindow(const FileHandle& file, off_t offset, char* out, size_t wa
 bool ReadWindow(FileHandle* file, off_t offset) {
     file->window.resize(kReadAheadSize);
     file->windowLength = 0;
-    ssize_t count = RetryInterrupted(
-        [&] { return sys.pread(file->fd, file->window.data(), kReadAheadSize, offset); });
+    ssize_t count = ReadWindowAt(file->fd, file->window.data(), offset);
     if (count < 0) return false;
     file->windowStart = offset;
     file->windowLength = static_cast<size_t>(count);
@@ -95,7 +94,8 @@ bool ReadPositioned(FileHandle* file, char* out, size_t wanted, size_t* done) {
         size_t copied = CopyFromWindow(*file, offset + off_t(*done), out + *done, wanted - *done);
         *done += copied;
         if (*done == wanted) break;
-        // A window shorter than its size ends where the file ends.
+        // A window shorter than its size ends where a read found the end of the file (or a
+        // false end, which a faulty file system gives: a read from there tries again).
         if (copied > 0 && file->windowLength < kReadAheadSize) break;
         if (wanted - *done >= kReadAheadSize) return ReadDirect(file, offset, out, wanted, done);
         if (!RefillWindow(file, offset + off_t(*done))) return false;

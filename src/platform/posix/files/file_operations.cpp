@@ -1,4 +1,5 @@
-// The rename: MoveFileExW.
+// The operations on names: MoveFileExW, and CreateHardLinkW (link(2): a second name of a file,
+// never of a folder, in the same file system).
 //
 // A file that another handle holds open cannot be renamed, nor a name replaced that such a file
 // bears (on Windows only a handle opened with FILE_SHARE_DELETE would allow it; the stand-in
@@ -8,9 +9,12 @@
 // step (rename(2)), and a file that takes the name of a file takes over what lets others use
 // the one it replaces: its permission bits, so that a private log stays private; its access ACL
 // and user.* extended attributes, so that a user or group that the ACL lets write the log still
-// can; and, where the process may give files away (root), its owner and group, so that its owner
-// can still write it. Where the file system keeps no ACL or extended attributes the bits alone
-// pass on; a failure to pass on anything it does keep fails the move. A move concerns the
+// can; and its owner and group, so that its owner can still write it. A process that may not
+// give the file that owner or group (a user who is neither the owner nor root, or an owner
+// outside the group) fails the move before the rename, with ERROR_INVALID_OWNER or
+// ERROR_INVALID_PRIMARY_GROUP, as Windows refuses an owner that the caller may not set. Where the
+// file system keeps no ACL or extended attributes the bits alone pass on; a failure to pass on
+// anything it does keep fails the move. A move concerns the
 // entries themselves: a link is moved or replaced as a link, never followed, and passes nothing
 // on. MOVEFILE_WRITE_THROUGH also syncs the folder, so that the new name is on the disk when the
 // call returns. No move copies across file systems.
@@ -66,18 +70,23 @@ DWORD RefusalToReplace(const std::string& path, const struct stat& st) {
 
 // Gives the open file `fd` what lets others use the file open as `targetFd`: its user.*
 // extended attributes (while `fd` is still the process's own file, which it may write), the
-// owner and group (where the process may), the permission bits and the access ACL. 0 or the
-// errno.
-int TakeOver(int fd, const struct stat& own, int targetFd, const struct stat& target) {
+// owner and group, the permission bits and the access ACL. 0 or the errno; *refusal when the
+// process may not give the file that owner or group.
+int TakeOver(int fd, const struct stat& own, int targetFd, const struct stat& target,
+             DWORD* refusal) {
     if (int error = CarryUserAttributes(targetFd, fd)) return error;
     bool otherOwner = own.st_uid != target.st_uid || own.st_gid != target.st_gid;
     if (otherOwner &&
-        RetryInterrupted([&] { return sys.fchown(fd, target.st_uid, target.st_gid); }) != 0 &&
-        errno != EPERM) {
-        return errno;
+        RetryInterrupted([&] { return sys.fchown(fd, target.st_uid, target.st_gid); }) != 0) {
+        if (errno != EPERM) return errno;
+        *refusal = own.st_uid != target.st_uid ? ERROR_INVALID_OWNER : ERROR_INVALID_PRIMARY_GROUP;
+        return 0;
     }
     mode_t bits = target.st_mode & 07777;
-    if (RetryInterrupted([&] { return sys.fchmod(fd, bits); }) != 0) return errno;
+    // Bits that are already the same are not set again: a file system that keeps none of its own
+    // (FAT through FUSE gives every file the mount's) cannot set them, and has none to pass on.
+    bool sameBits = !otherOwner && (own.st_mode & 07777) == bits;
+    if (!sameBits && RetryInterrupted([&] { return sys.fchmod(fd, bits); }) != 0) return errno;
     return CarryAccessAcl(targetFd, fd);
 }
 
@@ -100,8 +109,9 @@ bool IsFileLookedAt(int fd, const struct stat& looked, struct stat* st) {
 // Passes what lets others use the replaced file `to` (as `target` describes it) on to the
 // regular file `from`, both opened without following a link: a link or another file put in
 // either place since it was looked at fails the move (EBUSY: the file is not the one looked at).
-// 0 or the errno.
-int PassOwnershipOn(const std::string& from, const std::string& to, const struct stat& target) {
+// 0 or the errno, or *refusal (TakeOver).
+int PassOwnershipOn(const std::string& from, const std::string& to, const struct stat& target,
+                    DWORD* refusal) {
     int fd = OpenEntry(from);
     if (fd < 0) return errno;
     int targetFd = OpenEntry(to);
@@ -111,7 +121,7 @@ int PassOwnershipOn(const std::string& from, const std::string& to, const struct
     if (error == 0 && RetryInterrupted([&] { return sys.fstat(fd, &own); }) != 0) error = errno;
     if (error == 0 && (!S_ISREG(own.st_mode) || !IsFileLookedAt(targetFd, target, &replaced)))
         error = EBUSY;
-    if (error == 0) error = TakeOver(fd, own, targetFd, replaced);
+    if (error == 0) error = TakeOver(fd, own, targetFd, replaced, refusal);
     if (targetFd >= 0) sys.close(targetFd);
     sys.close(fd);
     return error;
@@ -126,7 +136,8 @@ int RenameReplacing(const std::string& from, const struct stat& source, const st
         *refusal = RefusalToReplace(to, target);
         if (*refusal != 0) return 0;
         if (S_ISREG(source.st_mode) && S_ISREG(target.st_mode)) {
-            if (int error = PassOwnershipOn(from, to, target)) return error;
+            if (int error = PassOwnershipOn(from, to, target, refusal)) return error;
+            if (*refusal != 0) return 0;
         }
     } else if (errno != ENOENT) {
         return errno;
@@ -215,4 +226,16 @@ BOOL MoveEntry(LPCWSTR existing, LPCWSTR target, DWORD flags) {
 
 BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
     return posix::MoveEntry(lpExistingFileName, lpNewFileName, dwFlags);
+}
+
+BOOL WINAPI CreateHardLinkW(LPCWSTR lpFileName, LPCWSTR lpExistingFileName, LPSECURITY_ATTRIBUTES) {
+    using namespace posix;
+    std::string name, existing;
+    if (!PosixPath(lpFileName, &name) || !PosixPath(lpExistingFileName, &existing)) return FALSE;
+    if (RetryInterrupted([&] { return sys.link(existing.c_str(), name.c_str()); }) != 0) {
+        if (errno == EEXIST) return FailWith(ERROR_ALREADY_EXISTS);
+        return FailWithPathErrno(errno, existing.c_str());
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
 }

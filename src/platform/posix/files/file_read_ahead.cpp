@@ -7,9 +7,11 @@
 // needed; the queue is thrown away when the file is written, truncated or read elsewhere, and
 // closing the file ends the thread. A window shorter than its size (the end of the file) or a
 // read that failed ends the queue: nothing after it is read. A failed read is reported when its
-// window is needed, as the same read made at that moment would have been. Where no thread can be
-// started, the file is read without one: each window when it is needed (the start is tried again
-// for the next window).
+// window is needed, as the same read made at that moment would have been. A window is read
+// as Windows reads a file: a short read is followed by the next until the window is full or a
+// read hands over nothing, so that a window ends short only where a read found an end. Where no
+// thread can be started, the file is read without one: each window when it is needed (the start is
+// tried again for the next window).
 #include "files.h"
 #include "internal/file_handle.h"
 #include "internal/read_ahead.h"
@@ -58,8 +60,7 @@ void* ReadWindowsAsked(void* argument) {
         off_t offset = ahead->first + off_t(ahead->read * kReadAheadSize);
         ahead->reading = true;
         held.unlock();
-        ssize_t count = RetryInterrupted(
-            [&] { return sys.pread(ahead->fd, window.bytes.data(), kReadAheadSize, offset); });
+        ssize_t count = ReadWindowAt(ahead->fd, window.bytes.data(), offset);
         int error = count < 0 ? errno : 0;
         held.lock();
         ahead->reading = false;
@@ -94,6 +95,19 @@ ReadAhead* NewReadAhead(int fd) {
 }
 
 } // namespace
+
+ssize_t ReadWindowAt(int fd, char* bytes, off_t offset) {
+    size_t done = 0;
+    while (done < kReadAheadSize) {
+        ssize_t count = RetryInterrupted([&] {
+            return sys.pread(fd, bytes + done, kReadAheadSize - done, offset + off_t(done));
+        });
+        if (count < 0 && done == 0) return -1;
+        if (count <= 0) break;
+        done += static_cast<size_t>(count);
+    }
+    return static_cast<ssize_t>(done);
+}
 
 void StartReadAhead(FileHandle* file, off_t offset) {
     if (file->readAhead == nullptr) file->readAhead = NewReadAhead(file->fd);

@@ -70,6 +70,18 @@ int WriteHeld(FileHandle* file, size_t* done) {
     return error;
 }
 
+// Whether a truncation that failed left nothing to do: some file systems (FUSE FAT) refuse to
+// set a file's end at the length it already has (EPERM, EINVAL), where Windows succeeds.
+bool EndsThereAlready(FileHandle* file, off_t end) {
+    int error = errno;
+    struct stat st {};
+    bool there = (error == EPERM || error == EINVAL) &&
+                 RetryInterrupted([&] { return sys.fstat(file->fd, &st); }) == 0 &&
+                 st.st_size == end;
+    errno = error;
+    return there;
+}
+
 // Gives back the disk space reserved beyond the end of the file: a truncation to the file's own
 // size frees the blocks past it. False with errno set.
 bool GiveBackReservation(FileHandle* file) {
@@ -77,7 +89,8 @@ bool GiveBackReservation(FileHandle* file) {
     file->reservedStart = file->reservedEnd = 0;
     struct stat st {};
     if (RetryInterrupted([&] { return sys.fstat(file->fd, &st); }) != 0) return false;
-    return RetryInterrupted([&] { return sys.ftruncate(file->fd, st.st_size); }) == 0;
+    return RetryInterrupted([&] { return sys.ftruncate(file->fd, st.st_size); }) == 0 ||
+           EndsThereAlready(file, st.st_size); // it keeps the space: the file is whole all the same
 }
 
 // The handle holds no more: it leaves the write-behind, and the space reserved for it is given
@@ -175,7 +188,8 @@ bool EndWriteBehind(FileHandle* file) {
 bool TruncateFile(FileHandle* file, off_t end) {
     LockedWriteBehind guard;
     if (!PassOn(file)) return false;
-    if (RetryInterrupted([&] { return sys.ftruncate(file->fd, end); }) != 0) return false;
+    if (RetryInterrupted([&] { return sys.ftruncate(file->fd, end); }) != 0)
+        return EndsThereAlready(file, end);
     file->reservedStart = file->reservedEnd = 0; // what was reserved past the end is free again
     return true;
 }

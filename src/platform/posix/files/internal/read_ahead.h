@@ -7,6 +7,12 @@
 
 namespace posix {
 
+// Reads the window of kReadAheadSize bytes at offset into bytes, as Windows reads a file: a read
+// that hands over fewer bytes than asked is followed by the next, until the window is full, a
+// read hands over nothing (the end of the file) or fails. The bytes read, or -1 with errno set
+// when the first read fails; a failure after some bytes gives those bytes, and the read at the
+// window's end then meets the failure again.
+ssize_t ReadWindowAt(int fd, char* bytes, off_t offset);
 // Asks for the window at offset to be read in the background (the thread starts on first use;
 // where it cannot, nothing is read ahead and TakeReadAhead says so).
 void StartReadAhead(FileHandle* file, off_t offset);
