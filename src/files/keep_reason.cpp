@@ -43,6 +43,9 @@ KeepReason WhyLogNotOpened(const FileError& error, NamedEntry entry) {
     }
     if (IsSharingConflict(error)) return KeepReason::LogHeld;
     if (IsAccessDenied(error)) return KeepReason::LogNoPermission;
+    // A failure without a system code came after CreateFileW went through: the open reads the
+    // log's first blocks, and one of those reads failed.
+    if (error.Code == 0) return KeepReason::LogReadFailed;
     return KeepReason::LogNotOpened;
 }
 

@@ -26,6 +26,7 @@ struct Hooks {
     int renameError = 0;     // a rename over the log fails with this errno
     int renames = 0;
     std::string folderToMove; // moved aside at the log's second read
+    bool firstReadFails = false;
     int reads = 0;
 };
 Hooks hooks;
@@ -50,7 +51,11 @@ int RenameRefused(const char* from, const char* to) {
 }
 
 ssize_t ReadWhileTheFolderMoves(int fd, void* buffer, size_t count, off_t offset) {
-    if (++hooks.reads == 2 && !hooks.folderToMove.empty())
+    if (++hooks.reads == 1 && hooks.firstReadFails) {
+        errno = EIO;
+        return -1;
+    }
+    if (hooks.reads == 2 && !hooks.folderToMove.empty())
         fs::rename(hooks.folderToMove, hooks.folderToMove + ".moved");
     return pread(fd, buffer, count, offset);
 }
@@ -89,6 +94,13 @@ const Situation Situations[] = {
      "its end",
      "ALL.TXT was not replaced: an end-of-file mark (Ctrl+Z) stopped the reading before its end",
      CopyRow::Written},
+    {"the log's first read fails",
+     [](const fs::path& f, const std::string& log) {
+         WriteLog(f, log);
+         hooks.firstReadFails = true;
+     },
+     "ALL.TXT could not be read: a read of it failed",
+     "ALL.TXT was not replaced: a read of it failed", CopyRow::Written},
     {"a line longer than 1 MiB",
      [](const fs::path& f, const std::string& log) {
          WriteLog(f, log + std::string((1 << 20) + 10, 'x') + "\r\n" + LateLine);

@@ -44,6 +44,8 @@ TEST(KeepReasons, TheLogsOpenIsToldApartByItsCauseAndWhatStandsAtItsName) {
          NamedEntry::LinkToItself, KeepReason::LogLinkToItself},
         {"a device that fails", Code(ERROR_GEN_FAILURE, DiskMediaError), NamedEntry::File,
          KeepReason::LogNotOpened},
+        {"opened, but its first read failed", NumberOnly(DiskMediaError), NamedEntry::File,
+         KeepReason::LogReadFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Situation);
