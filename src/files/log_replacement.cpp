@@ -250,7 +250,7 @@ LogReport TrimLog(const Text& folder, bool replacing, const CopyLoop& loop) {
     LogReplacement replacement;
     replacement.Folder = folder;
     OpenLogAndCopy(&replacement);
-    uint64_t linesKept = loop.CopyLines(loop.Run);
+    uint64_t linesKept = loop.Copy(loop.Run);
     CloseLogAndCopy(&replacement, replacing, linesKept);
     if (replacing && !replacement.Report.KeptBecause) ReplaceLogByCopy(&replacement);
     return replacement.Report;

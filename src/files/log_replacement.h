@@ -50,7 +50,7 @@ struct LogReport {
 // The copy loop, which the run owns: reads the log (LogFileNumber) to its end and writes the
 // lines it keeps to the copy (CopyFileNumber), and answers how many it kept.
 struct CopyLoop {
-    uint64_t (*CopyLines)(void* run);
+    uint64_t (*Copy)(void* run);
     void* Run;
 };
 
