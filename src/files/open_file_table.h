@@ -100,9 +100,3 @@ inline void RecordFileFailure(OpenFileRecord& file, const FileError& error) {
 inline void RecordFileFailure(OpenFileRecord& file, ErrorNumberValue error) {
     RecordFileFailure(file, NumberOnly(error));
 }
-
-// Fills an input file's buffer with the blocks after the bytes taken (text_file_reading.cpp):
-// block after block, each with the file positioned explicitly before it and InputBlockSize bytes
-// read, up to FillSize bytes; no block is read after a short one or after one that holds a 0x1A.
-// Count is 0 at the end of the file, and for a file that is not on a disk.
-ErrorNumberValue FillInputBuffer(OpenFileRecord& file);

@@ -7,6 +7,7 @@
 #include "files/counted_name.h"
 #include "files/file_stamps.h"
 #include "files/open_file_table.h"
+#include "files/text_file_reading.h"
 #include "base/error_state.h"
 #include "base/error_numbers.h"
 #include "base/text_conversion.h"
