@@ -60,6 +60,7 @@ KeepReason WhyCopyNotOpened(const FileError& error, NamedEntry entry, const File
     if (copy.Exists && (copy.Attributes & FILE_ATTRIBUTE_READONLY) != 0)
         return KeepReason::CopyReadOnly;
     if (IsSharingConflict(error)) return KeepReason::CopyHeld;
+    if (error.Code == ERROR_PATH_NOT_FOUND) return KeepReason::FolderGone; // since the log's open
     if (IsWriteProtected(error)) return KeepReason::DiskWriteProtected;
     if (IsAccessDenied(error)) return KeepReason::CopyNoPermission;
     return WhyCopyNotWritten(error);

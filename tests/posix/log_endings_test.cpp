@@ -55,8 +55,13 @@ ssize_t ReadWhileTheFolderMoves(int fd, void* buffer, size_t count, off_t offset
         errno = EIO;
         return -1;
     }
-    if (hooks.reads == 2 && !hooks.folderToMove.empty())
+    if (hooks.reads == 2 && !hooks.folderToMove.empty()) {
+        // The read-ahead reads this window in the background, maybe before the run has made its
+        // copy: the folder moves once the copy is there, while the log is still being read.
+        for (int wait = 0; wait < 500 && !fs::exists(hooks.folderToMove + "/ALL.TMP"); wait++)
+            usleep(10000);
         fs::rename(hooks.folderToMove, hooks.folderToMove + ".moved");
+    }
     return pread(fd, buffer, count, offset);
 }
 
