@@ -7,8 +7,9 @@
 
 using ErrorNumberValue = uint8_t;
 
-// Owned by the Filter run for its duration. FailureCount counts every recorded failure, so the
-// run can tell whether a stretch of its work went through cleanly.
+// Owned by the Filter run for its duration. FailureCount counts every recorded failure (the run
+// reads each file's failures from that file's own record; the count tells how many were
+// recorded in all).
 struct ErrorState {
     ErrorNumberValue ErrorNumber = 0;
     uint32_t FailureCount = 0;

@@ -17,12 +17,6 @@ bool IsDiskFull(const FileError& error) {
     return error.Number == DiskFullError;
 }
 
-bool IsFolderOrLink(NamedEntry entry) {
-    return entry == NamedEntry::Folder || entry == NamedEntry::LinkToFile ||
-           entry == NamedEntry::LinkToFolder || entry == NamedEntry::LinkToNothing ||
-           entry == NamedEntry::LinkToItself;
-}
-
 } // namespace
 
 bool IsSharingConflict(const FileError& error) {
@@ -49,10 +43,8 @@ KeepReason WhyLogNotOpened(const FileError& error, NamedEntry entry) {
     return KeepReason::LogNotOpened;
 }
 
-KeepReason WhyCopyNotOpened(const FileError& error, NamedEntry entry, const FileStamp& copy,
-                            bool isTheLog) {
+KeepReason WhyCopyNotOpened(const FileError& error, const FileStamp& copy, bool isTheLog) {
     if (isTheLog) return KeepReason::CopyNotOwnFile;
-    if (IsFolderOrLink(entry)) return KeepReason::CopyNotOwnFile;
     if (copy.Exists && (!IsPlainFile(copy) || HasOtherNames(copy)))
         return KeepReason::CopyNotOwnFile;
     constexpr uint32_t Kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;

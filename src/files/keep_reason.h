@@ -58,10 +58,9 @@ enum class KeepReason : uint8_t {
 // Why an existing log (its name is taken) could not be opened for reading.
 KeepReason WhyLogNotOpened(const FileError& error, NamedEntry entry);
 // Why the copy could not be opened for writing, from the failure and what its name held then
-// (copy: the stamp of the name, Exists false when it held nothing; isTheLog: it is the log
-// under another name).
-KeepReason WhyCopyNotOpened(const FileError& error, NamedEntry entry, const FileStamp& copy,
-                            bool isTheLog);
+// (copy: the stamp of the name, the entry itself: a folder or a link is no plain file; Exists
+// false when it held nothing; isTheLog: it is the log under another name).
+KeepReason WhyCopyNotOpened(const FileError& error, const FileStamp& copy, bool isTheLog);
 // Why a write, the flush or the close of the copy failed.
 KeepReason WhyCopyNotWritten(const FileError& error);
 // Why the rename failed, once the checks before it found nothing; heldByAnother: a probe found

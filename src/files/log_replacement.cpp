@@ -87,7 +87,7 @@ void NoteCopyNotOpened(LogReplacement* replacement, const FileError& error) {
     FileStamp copy, log;
     if (!StampOfNamedFile(name, &copy)) copy = FileStamp{};
     bool isTheLog = copy.Exists && StampOfOpenFile(LogFileNumber, &log) && SameFile(copy, log);
-    Keep(replacement, WhyCopyNotOpened(error, EntryAt(name), copy, isTheLog));
+    Keep(replacement, WhyCopyNotOpened(error, copy, isTheLog));
 }
 
 void OpenLogAndCopy(LogReplacement* replacement) {

@@ -53,63 +53,53 @@ TEST(KeepReasons, TheLogsOpenIsToldApartByItsCauseAndWhatStandsAtItsName) {
     }
 }
 
-TEST(KeepReasons, TheCopysOpenIsToldApartByItsCauseAndWhatStandsAtItsName) {
+TEST(KeepReasons, TheCopysOpenIsToldApartByItsCauseAndWhatItsNameHolds) {
     const struct {
         const char* Situation;
         FileError Error;
-        NamedEntry Entry;
         FileStamp Copy;
         bool IsTheLog;
         KeepReason Reason;
     } cases[] = {
-        {"another program holds it", Code(ERROR_SHARING_VIOLATION), NamedEntry::File, PlainCopy(),
-         false, KeepReason::CopyHeld},
+        {"another program holds it", Code(ERROR_SHARING_VIOLATION), PlainCopy(), false,
+         KeepReason::CopyHeld},
         {"no permission in the folder",
          Code(ERROR_ACCESS_DENIED),
-         NamedEntry::Nothing,
          {},
          false,
          KeepReason::CopyNoPermission},
-        {"read-only", Code(ERROR_ACCESS_DENIED), NamedEntry::File,
-         PlainCopy(FILE_ATTRIBUTE_READONLY), false, KeepReason::CopyReadOnly},
-        {"hidden", Code(ERROR_ACCESS_DENIED), NamedEntry::File, PlainCopy(FILE_ATTRIBUTE_HIDDEN),
-         false, KeepReason::CopyHiddenOrSystem},
-        {"a system file", Code(ERROR_ACCESS_DENIED), NamedEntry::File,
-         PlainCopy(FILE_ATTRIBUTE_SYSTEM), false, KeepReason::CopyHiddenOrSystem},
-        {"a folder", Code(ERROR_ACCESS_DENIED), NamedEntry::Folder,
-         PlainCopy(FILE_ATTRIBUTE_DIRECTORY), false, KeepReason::CopyNotOwnFile},
-        {"a link", Code(ERROR_ACCESS_DENIED), NamedEntry::LinkToFile,
-         PlainCopy(FILE_ATTRIBUTE_REPARSE_POINT), false, KeepReason::CopyNotOwnFile},
-        {"the log under another name", Code(ERROR_ACCESS_DENIED), NamedEntry::File, PlainCopy(),
-         true, KeepReason::CopyNotOwnFile},
+        {"read-only", Code(ERROR_ACCESS_DENIED), PlainCopy(FILE_ATTRIBUTE_READONLY), false,
+         KeepReason::CopyReadOnly},
+        {"hidden", Code(ERROR_ACCESS_DENIED), PlainCopy(FILE_ATTRIBUTE_HIDDEN), false,
+         KeepReason::CopyHiddenOrSystem},
+        {"a system file", Code(ERROR_ACCESS_DENIED), PlainCopy(FILE_ATTRIBUTE_SYSTEM), false,
+         KeepReason::CopyHiddenOrSystem},
+        {"a folder", Code(ERROR_ACCESS_DENIED), PlainCopy(FILE_ATTRIBUTE_DIRECTORY), false,
+         KeepReason::CopyNotOwnFile},
+        {"a link", Code(ERROR_ACCESS_DENIED), PlainCopy(FILE_ATTRIBUTE_REPARSE_POINT), false,
+         KeepReason::CopyNotOwnFile},
+        {"the log under another name", Code(ERROR_ACCESS_DENIED), PlainCopy(), true,
+         KeepReason::CopyNotOwnFile},
         {"a read-only file system",
          Code(ERROR_WRITE_PROTECT),
-         NamedEntry::Nothing,
          {},
          false,
          KeepReason::DiskWriteProtected},
-        {"a full disk",
-         Code(ERROR_DISK_FULL, DiskFullError),
-         NamedEntry::Nothing,
-         {},
-         false,
-         KeepReason::DiskFull},
+        {"a full disk", Code(ERROR_DISK_FULL, DiskFullError), {}, false, KeepReason::DiskFull},
         {"the folder gone since the log was opened",
          Code(ERROR_PATH_NOT_FOUND, PathNotFoundError),
-         NamedEntry::Nothing,
          {},
          false,
          KeepReason::FolderGone},
         {"anything else",
          Code(ERROR_GEN_FAILURE, DiskMediaError),
-         NamedEntry::Nothing,
          {},
          false,
          KeepReason::CopyNotWritten},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Situation);
-        EXPECT_EQ(WhyCopyNotOpened(c.Error, c.Entry, c.Copy, c.IsTheLog), c.Reason);
+        EXPECT_EQ(WhyCopyNotOpened(c.Error, c.Copy, c.IsTheLog), c.Reason);
     }
 }
 

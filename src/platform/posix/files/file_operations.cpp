@@ -145,6 +145,12 @@ int RenameReplacing(const std::string& from, const struct stat& source, const st
     return RetryInterrupted([&] { return sys.rename(from.c_str(), to.c_str()); }) == 0 ? 0 : errno;
 }
 
+// The folder that holds path: "." for a bare name, "/" for an entry of the root.
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // The mount an entry lies on: Linux numbers its mounts (a file bound over another on the same
 // file system has a mount of its own); elsewhere the device stands in for it. False when the
 // system cannot say.
@@ -167,20 +173,13 @@ bool MountOf(const std::string& path, unsigned long long* mount) {
 // than its folder. Such a name cannot be renamed over, as a file on another drive cannot be on
 // Windows.
 bool IsMountPoint(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "."
-                         : slash == 0               ? "/"
-                                                    : path.substr(0, slash);
     unsigned long long entry = 0, holder = 0;
-    return MountOf(path, &entry) && MountOf(folder, &holder) && entry != holder;
+    return MountOf(path, &entry) && MountOf(FolderOf(path), &holder) && entry != holder;
 }
 
 // Syncs the folder that holds path, so that a rename in it is on the disk.
 void SyncFolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "."
-                         : slash == 0               ? "/"
-                                                    : path.substr(0, slash);
+    std::string folder = FolderOf(path);
     int fd = RetryInterrupted(
         [&] { return sys.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
     if (fd < 0) return;
