@@ -50,6 +50,12 @@ ErrorNumberValue StampOfHandle(HANDLE handle, FileStamp* stamp) {
     stamp->VolumeSerial = info.dwVolumeSerialNumber;
     stamp->FileIndex = Combined(info.nFileIndexHigh, info.nFileIndexLow);
     stamp->Links = info.nNumberOfLinks;
+    FILE_BASIC_INFO basic{};
+    ErrorNumberValue noChangeTime = 0; // a system that gives none leaves it 0 in every stamp
+    if (CallFileApi(&noChangeTime, [&] {
+            return GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic);
+        }))
+        stamp->ChangeTime = static_cast<uint64_t>(basic.ChangeTime.QuadPart);
     return 0;
 }
 

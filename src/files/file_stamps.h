@@ -1,4 +1,5 @@
-// Stamps of files: a file's existence, kind, attributes, size, last-write time and identity
+// Stamps of files: a file's existence, kind, attributes, size, last-write and change times and
+// identity
 // (volume serial number and file index), taken to tell whether a file is still the one that was
 // read or written; how two stamps compare; and how a stamp is taken, of an open handle or of a
 // name. (The stamps of the files open in the text-file layer, by their numbers: text_files.h.)
@@ -16,7 +17,11 @@ struct FileStamp {
     uint32_t Attributes = 0; // FILE_ATTRIBUTE_* bits
     uint64_t Size = 0;
     uint64_t LastWriteTime = 0; // 100 ns units since 1601
-    uint32_t VolumeSerial = 0;  // with FileIndex: which file it is, whatever its names
+    // When the file's content or its entry last changed (FILE_BASIC_INFO's ChangeTime, natively
+    // the inode's change time), which no program can set back as it can the last-write time; 0
+    // where the system gives none.
+    uint64_t ChangeTime = 0;
+    uint32_t VolumeSerial = 0; // with FileIndex: which file it is, whatever its names
     uint64_t FileIndex = 0;
     uint32_t Links = 0; // the names the file has (nNumberOfLinks): more than one is a hard link
 };
@@ -32,11 +37,12 @@ inline bool SameFile(const FileStamp& a, const FileStamp& b) {
     return SameIdentity(a, b) && a.FileIndex != 0;
 }
 // Whether two stamps describe the same file with the same content: both missing, or the same
-// identity with the same size and last-write time.
+// identity with the same size, last-write time and change time (a rewrite whose last-write time
+// was set back still moves the change time on).
 inline bool SameStamp(const FileStamp& a, const FileStamp& b) {
     if (a.Exists != b.Exists) return false;
-    return !a.Exists ||
-           (SameIdentity(a, b) && a.Size == b.Size && a.LastWriteTime == b.LastWriteTime);
+    return !a.Exists || (SameIdentity(a, b) && a.Size == b.Size &&
+                         a.LastWriteTime == b.LastWriteTime && a.ChangeTime == b.ChangeTime);
 }
 // Whether a stamp (of a name: hidden and system included) shows a read-only, hidden or system
 // file. Such a log is never replaced, and such a copy never takes its place: it would pass the

@@ -52,10 +52,22 @@ KeepReason WhyCopyNotOpened(const FileError& error, const FileStamp& copy, bool 
     if (copy.Exists && (copy.Attributes & FILE_ATTRIBUTE_READONLY) != 0)
         return KeepReason::CopyReadOnly;
     if (IsSharingConflict(error)) return KeepReason::CopyHeld;
+    // Another program made ALL.TMP between its removal and this run's creation of it.
+    if (error.Code == ERROR_FILE_EXISTS || error.Code == ERROR_ALREADY_EXISTS)
+        return KeepReason::CopyChanged;
     if (error.Code == ERROR_PATH_NOT_FOUND) return KeepReason::FolderGone; // since the log's open
     if (IsWriteProtected(error)) return KeepReason::DiskWriteProtected;
     if (IsAccessDenied(error)) return KeepReason::CopyNoPermission;
     return WhyCopyNotWritten(error);
+}
+
+KeepReason WhyCopyNotRemoved(const FileError& error) {
+    if (IsSharingConflict(error)) return KeepReason::CopyHeld;
+    if (error.Code == ERROR_NOT_SAME_DEVICE) return KeepReason::CopyIsMountPoint;
+    if (error.Code == ERROR_PATH_NOT_FOUND) return KeepReason::FolderGone;
+    if (IsWriteProtected(error)) return KeepReason::DiskWriteProtected;
+    if (IsAccessDenied(error)) return KeepReason::CopyNoPermission;
+    return KeepReason::CopyNotWritten;
 }
 
 KeepReason WhyCopyNotWritten(const FileError& error) {
@@ -70,6 +82,9 @@ KeepReason WhyNotRenamed(const FileError& error, bool heldByAnother) {
     if (IsAccessDenied(error)) return KeepReason::ReplaceNoPermission;
     if (error.Code == ERROR_PATH_NOT_FOUND) return KeepReason::FolderGone;
     if (error.Code == ERROR_NOT_SAME_DEVICE) return KeepReason::LogIsMountPoint;
+    if (IsDiskFull(error)) return KeepReason::DiskFullAtMove;
+    // The copy's name no longer held the copy (natively: another file was put there).
+    if (error.Code == ERROR_FILE_INVALID) return KeepReason::CopyChanged;
     if (error.Code == ERROR_INVALID_OWNER) return KeepReason::LogOwnedByAnother;
     if (error.Code == ERROR_INVALID_PRIMARY_GROUP) return KeepReason::LogGroupNotOwn;
     return KeepReason::RenameFailed;

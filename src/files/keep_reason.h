@@ -10,10 +10,12 @@
 
 enum class KeepReason : uint8_t {
     // The log's folder.
-    NoFolder,           // it does not exist
-    FolderNameTooLong,  // its name leaves no room for the file names
-    FolderNameUnusable, // its name has letters that the system cannot spell
+    NoFolder,             // it does not exist
+    FolderNameTooLong,    // its name leaves no room for the file names
+    FolderNameUnusable,   // its name has letters that the system cannot spell
+    FolderNameHasPattern, // its name has a "?" or a "*", which no file name may hold
     // The log, as it is opened.
+    NoLog,           // there is none in the folder: Y makes none
     LogHeld,         // another program holds it (a sharing or lock violation)
     LogNoPermission, // the user may not read it
     LogIsFolder,     // a folder, or a link to one
@@ -35,6 +37,7 @@ enum class KeepReason : uint8_t {
     CopyReadOnly,       // ALL.TMP is read-only
     CopyHiddenOrSystem, // ALL.TMP is hidden or a system file, which it would pass on
     CopyNotOwnFile,     // ALL.TMP is a folder, a link, a device or a second name of a file
+    CopyIsMountPoint,   // another file system is mounted on ALL.TMP, which cannot be removed
     DiskFull,           // the disk is full
     DiskWriteProtected, // the disk or the file system is read-only
     CopyNotWritten,     // ALL.TMP could not be written in full for another reason
@@ -48,11 +51,15 @@ enum class KeepReason : uint8_t {
     FileHeld,            // the log or the copy stayed in another program's hands
     ReplaceNoPermission, // the user may not replace the log in its folder
     LogIsMountPoint,     // another file system is mounted on ALL.TXT
+    DiskFullAtMove,      // the disk or the user's quota is full at the move
     LogOwnedByAnother,   // the copy cannot be given the log's owner (natively: another user's)
     LogGroupNotOwn,      // the copy cannot be given the log's group (natively: not the user's)
     RenameFailed,        // the rename failed for another reason: natively also when the log's
                          // access (mode, ACL, user attributes) cannot be passed on to the copy;
                          // the last reason, which the tests count by
+    // After a move that went through (LogReport::AfterMove).
+    MoveNotProven, // the file now named ALL.TXT is not the copy
+    LateLinesLost, // what was appended to the old log meanwhile could not be carried over
 };
 
 // Why an existing log (its name is taken) could not be opened for reading.
@@ -61,6 +68,8 @@ KeepReason WhyLogNotOpened(const FileError& error, NamedEntry entry);
 // (copy: the stamp of the name, the entry itself: a folder or a link is no plain file; Exists
 // false when it held nothing; isTheLog: it is the log under another name).
 KeepReason WhyCopyNotOpened(const FileError& error, const FileStamp& copy, bool isTheLog);
+// Why an earlier ALL.TMP could not be removed for the new copy.
+KeepReason WhyCopyNotRemoved(const FileError& error);
 // Why a write, the flush or the close of the copy failed.
 KeepReason WhyCopyNotWritten(const FileError& error);
 // Why the rename failed, once the checks before it found nothing; heldByAnother: a probe found

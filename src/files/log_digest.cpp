@@ -1,12 +1,10 @@
 // The digest of a recently written log: started after the open, fed by each fill of the reader
-// (FillInputBuffer), checked by reading the log again by its name.
+// (FillInputBuffer), checked by reading the log again through its handle.
 #include "files/log_digest.h"
 
 #include "files/call_file_api.h"
-#include "files/counted_name.h"
 #include "files/open_file_table.h"
 #include "base/error_numbers.h"
-#include "base/text_conversion.h"
 
 #include <vector>
 
@@ -20,19 +18,24 @@ uint64_t Now() {
     return (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
 }
 
-// The digest of the open file's bytes from where it is positioned to its end; not Started when a
-// read fails.
+// The digest of the open file's bytes from its first to its last, each read at its offset; not
+// Started when a read fails.
 ContentDigest DigestToTheEnd(HANDLE file) {
     ContentDigest digest = StartedDigest();
     std::vector<uint8_t> bytes(ReReadSize);
-    for (;;) {
+    for (uint64_t offset = 0;;) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
         DWORD count = 0;
         ErrorNumberValue error = 0;
-        CallFileApi(&error,
-                    [&] { return ReadFile(file, bytes.data(), ReReadSize, &count, nullptr); });
+        CallFileApi(&error, [&] { return ReadFile(file, bytes.data(), ReReadSize, &count, &at); });
+        // Windows reports the end of the file for a read at an offset as ERROR_HANDLE_EOF.
+        if (error == InputPastEndError) return digest;
         if (error != 0) return ContentDigest{};
         if (count == 0) return digest;
         AddToDigest(&digest, bytes.data(), count);
+        offset += count;
     }
 }
 
@@ -54,17 +57,11 @@ ContentDigest ReadDigestOf(FileNumber number) {
     return file != nullptr && file->Mode == InputMode ? file->Digest : ContentDigest{};
 }
 
-ContentAgain ReadAgain(const Text& name, const ContentDigest& digest) {
+ContentAgain ReadAgain(FileNumber number, const ContentDigest& digest) {
     if (!digest.Started) return ContentAgain::Same;
-    CountedName counted;
-    if (!SetCountedName(AnsiToWide(name), &counted)) return ContentAgain::Changed;
-    ErrorNumberValue error = 0;
-    HANDLE file = CallCreateFile(counted.Units, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 OPEN_EXISTING, &error);
-    if (error == PermissionDeniedError) return ContentAgain::InUse;
-    if (error != 0) return ContentAgain::Changed;
-    ContentDigest again = DigestToTheEnd(file);
-    CallFileApi(&error, [&] { return CloseHandle(file); });
+    const OpenFileRecord* file = FindOpenFile(number);
+    if (file == nullptr || file->Mode != InputMode) return ContentAgain::Changed;
+    ContentDigest again = DigestToTheEnd(file->Handle);
     bool same =
         again.Started && again.Length == digest.Length && DigestValue(again) == DigestValue(digest);
     return same ? ContentAgain::Same : ContentAgain::Changed;

@@ -25,8 +25,8 @@ ContentDigest ReadDigestOf(FileNumber number);
 enum class ContentAgain : uint8_t {
     Same,    // the same bytes (or no digest was kept)
     Changed, // other bytes, or the file could not be read to its end
-    InUse,   // another program holds the file: it cannot be read now
 };
-// Whether the file by its name holds exactly the bytes of the digest, read again from its start
-// to its end. Records nothing.
-ContentAgain ReadAgain(const Text& name, const ContentDigest& digest);
+// Whether the input file, read again through its handle from its first byte to its end (never
+// from what the system read ahead before), holds exactly the bytes of the digest: the log is
+// still held when it is read again, right before the move. Records nothing.
+ContentAgain ReadAgain(FileNumber number, const ContentDigest& digest);

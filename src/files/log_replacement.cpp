@@ -1,5 +1,6 @@
 // The log's replacement: the opens, the checks at the end of the reading and before each try of
-// the rename, the rename and its retries, each check naming the reason it keeps the log by.
+// the move, the move and its retries, what follows the move, each check naming the reason it
+// keeps the log by.
 #include "files/log_replacement.h"
 
 #include "base/error_numbers.h"
@@ -7,13 +8,21 @@
 #include "files/call_file_api.h"
 #include "files/copy_proof.h"
 #include "files/counted_name.h"
-#include "files/file_names.h"
 #include "files/file_stamps.h"
+#include "files/held_files.h"
 #include "files/log_digest.h"
 #include "files/log_owner.h"
-#include "files/open_file_table.h"
+#include "files/named_entry.h"
+
+#include <utility>
 
 namespace {
+
+// The numbers under which the two files are open while the run holds them, and the one under
+// which the log is opened again for a moment where it must be read again after its close.
+constexpr FileNumber HeldLogNumber = 1;
+constexpr FileNumber HeldCopyNumber = 2;
+constexpr FileNumber LogAgainNumber = 3;
 
 // A file held for a moment by another program (a virus scanner, a backup or indexing tool that
 // has just opened the new copy) is waited out: the replace is tried again after pauses that
@@ -21,170 +30,201 @@ namespace {
 constexpr DWORD FirstReplacePause = 10;
 constexpr DWORD LongestReplacePause = 500;
 constexpr DWORD ReplaceWaitMilliseconds = 2000;
+// After the move, the old log is read to its end again after this pause, until a pause brings
+// nothing new: a writer that opened the old log just before the move (WSJT-X opens, appends one
+// line and closes) has written by then. At most this many rounds, should a writer keep on.
+constexpr DWORD CarryOverPause = 10;
+constexpr int CarryOverRounds = 50;
 
-// The run's state between the steps of TrimLog.
-struct LogReplacement {
+// The trim between HoldLogAndCopy and the end of FinishTrim.
+struct Trim {
+    FileNumber Log = -1;
+    FileNumber Copy = -1;
     Text Folder; // ends in its separator
-    bool LogOpened = false;
-    bool CopyOpened = false;
-    FileStamp LogAsRead;      // the log as opened and read; Exists false when there was none
-    FileStamp CopyAsClosed;   // the copy by its name once closed
-    ContentDigest ReadDigest; // of the log's bytes as read, where its stamps cannot vouch
     LogReport Report;
+    bool LogHeld = false;     // the log is still open: the copy can take its name while it is
+    FileStamp LogAsRead;      // the log as opened and read; Exists false when there was none
+    FileStamp CopyAsWritten;  // the copy by its handle once written
+    ContentDigest ReadDigest; // of the log's bytes as read, where its stamps cannot vouch
 };
 
-Text LogName(const LogReplacement& replacement) {
-    return replacement.Folder + "ALL.TXT";
+Text LogName(const Text& folder) {
+    return folder + "ALL.TXT";
 }
 
-Text CopyName(const LogReplacement& replacement) {
-    return replacement.Folder + "ALL.TMP";
+Text CopyName(const Text& folder) {
+    return folder + "ALL.TMP";
 }
 
 // The folder's own name, without the separator it ends in.
-Text FolderName(const LogReplacement& replacement) {
-    return replacement.Folder.substr(0, replacement.Folder.size() - 1);
+Text FolderName(const Text& folder) {
+    return folder.substr(0, folder.size() - 1);
 }
 
 // Keeps the log for reason, unless an earlier reason keeps it already.
-void Keep(LogReplacement* replacement, KeepReason reason) {
-    if (!replacement->Report.KeptBecause) replacement->Report.KeptBecause = reason;
+void Keep(LogReport* report, KeepReason reason) {
+    if (!report->KeptBecause) report->KeptBecause = reason;
 }
 
 // Notes how far the log was read, and why not to its end; that keeps it too.
-void NoteReading(LogReplacement* replacement, LogReading reading, KeepReason reason) {
-    replacement->Report.Reading = reading;
-    replacement->Report.ReadingProblem = reason;
-    Keep(replacement, reason);
+void NoteReading(LogReport* report, LogReading reading, KeepReason reason) {
+    report->Reading = reading;
+    report->ReadingProblem = reason;
+    Keep(report, reason);
 }
 
 // ---- The opens ----
 
-void NoteLogNotOpened(LogReplacement* replacement, const FileError& error) {
-    Text name = LogName(*replacement);
+// Why the folder's name cannot name the files: too long, or with a character that no file name
+// may hold ("?" or "*", which a name given with letters that the code page lacks may get), or
+// letters that the system cannot spell.
+KeepReason WhyNameUnusable(const Text& name) {
+    WideText wide = AnsiToWide(name);
+    if (wide.size() > CountedNameCapacity) return KeepReason::FolderNameTooLong;
+    if (HoldsPatternOrZero(wide)) return KeepReason::FolderNameHasPattern;
+    return KeepReason::FolderNameUnusable;
+}
+
+void NoteLogNotOpened(LogReport* report, const Text& name, const FileError& error) {
     switch (error.Number) {
     case FileNotFoundError: // no log, unless a link stands there that leads nowhere
         if (EntryAt(name) == NamedEntry::LinkToNothing)
-            return NoteReading(replacement, LogReading::NotAtAll, KeepReason::LogDanglingLink);
-        replacement->Report.Reading = LogReading::NotFound;
-        return;
+            return NoteReading(report, LogReading::NotAtAll, KeepReason::LogDanglingLink);
+        report->Reading = LogReading::NotFound;
+        return Keep(report, KeepReason::NoLog); // Y makes no log where there was none
     case PathNotFoundError:
-        return NoteReading(replacement, LogReading::NotFound, KeepReason::NoFolder);
-    case BadFileNameError: {
-        bool tooLong = AnsiToWide(name).size() > FileNameCapacity;
-        return NoteReading(replacement, LogReading::NameUnusable,
-                           tooLong ? KeepReason::FolderNameTooLong
-                                   : KeepReason::FolderNameUnusable);
-    }
+        return NoteReading(report, LogReading::NotFound, KeepReason::NoFolder);
+    case BadFileNameError:
+        return NoteReading(report, LogReading::NameUnusable, WhyNameUnusable(name));
     default:
-        return NoteReading(replacement, LogReading::NotAtAll,
-                           WhyLogNotOpened(error, EntryAt(name)));
+        return NoteReading(report, LogReading::NotAtAll, WhyLogNotOpened(error, EntryAt(name)));
     }
 }
 
-void NoteCopyNotOpened(LogReplacement* replacement, const FileError& error) {
-    Text name = CopyName(*replacement);
-    FileStamp copy, log;
-    if (!StampOfNamedFile(name, &copy)) copy = FileStamp{};
-    bool isTheLog = copy.Exists && StampOfOpenFile(LogFileNumber, &log) && SameFile(copy, log);
-    Keep(replacement, WhyCopyNotOpened(error, copy, isTheLog));
+// Why an ALL.TMP that stands in the way may not be removed for the new copy: it is not a plain
+// file of its own, or it is the log under another name, or removing it would drop attributes
+// that someone gave it. Nothing when it may go.
+std::optional<KeepReason> WhyEarlierCopyStays(const FileStamp& copy, FileNumber log) {
+    FileStamp logStamp;
+    if (!IsPlainFile(copy) || HasOtherNames(copy)) return KeepReason::CopyNotOwnFile;
+    if (StampOfOpenFile(log, &logStamp) && SameFile(copy, logStamp))
+        return KeepReason::CopyNotOwnFile;
+    constexpr uint32_t Kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if ((copy.Attributes & Kept) != 0) return KeepReason::CopyHiddenOrSystem;
+    if ((copy.Attributes & FILE_ATTRIBUTE_READONLY) != 0) return KeepReason::CopyReadOnly;
+    return std::nullopt;
 }
 
-void OpenLogAndCopy(LogReplacement* replacement) {
-    FileError logOpen = OpenTextInput(LogFileNumber, LogName(*replacement));
-    DigestWhereRecentlyWritten(LogFileNumber);
-    FileError copyOpen = OpenTextOutput(CopyFileNumber, CopyName(*replacement));
-    replacement->LogOpened = !Failed(logOpen);
-    replacement->CopyOpened = !Failed(copyOpen);
-    if (!replacement->LogOpened) NoteLogNotOpened(replacement, logOpen);
-    if (!replacement->CopyOpened) NoteCopyNotOpened(replacement, copyOpen);
+// Removes an earlier ALL.TMP, so that the copy is a file this run makes itself; nothing when the
+// name is free now, else why not.
+std::optional<KeepReason> ClearCopyName(const Text& name, FileNumber log) {
+    FileStamp earlier;
+    if (!StampOfNamedFile(name, &earlier)) return KeepReason::CopyNotWritten;
+    if (!earlier.Exists) return std::nullopt;
+    if (std::optional<KeepReason> stays = WhyEarlierCopyStays(earlier, log)) return stays;
+    FileError removed = DeleteNamedFile(name);
+    if (!Failed(removed) || removed.Code == ERROR_FILE_NOT_FOUND) return std::nullopt;
+    return WhyCopyNotRemoved(removed);
+}
+
+void MakeCopy(Trim* trim) {
+    Text name = CopyName(trim->Folder);
+    std::optional<KeepReason> stays = ClearCopyName(name, trim->Log);
+    if (stays) return Keep(&trim->Report, *stays);
+    FileError made = CreateTextOutput(trim->Copy, name);
+    if (!Failed(made)) return;
+    FileStamp copy;
+    if (!StampOfNamedFile(name, &copy)) copy = FileStamp{};
+    Keep(&trim->Report, WhyCopyNotOpened(made, copy, false));
 }
 
 // ---- The end of the reading ----
 
 // Notes how the reading of an opened log ended, and takes the log's stamp for the checks.
-void CheckReading(LogReplacement* replacement) {
-    const OpenFileRecord* log = FindOpenFile(LogFileNumber);
-    if (log == nullptr || log->Kind != DiskFile)
-        return NoteReading(replacement, LogReading::NotAtAll, KeepReason::LogNotPlainFile);
+void CheckReading(Trim* trim) {
+    if (!IsDiskFile(trim->Log))
+        return NoteReading(&trim->Report, LogReading::NotAtAll, KeepReason::LogNotPlainFile);
     LogReading stopped =
-        InputBytesTaken(LogFileNumber) == 0 ? LogReading::NotAtAll : LogReading::InPart;
-    if (log->Failure.Number == LineTooLongError)
-        return NoteReading(replacement, LogReading::InPart, KeepReason::LogLineTooLong);
-    if (Failed(log->Failure)) return NoteReading(replacement, stopped, KeepReason::LogReadFailed);
+        InputBytesTaken(trim->Log) == 0 ? LogReading::NotAtAll : LogReading::InPart;
+    FileError failure = FailureOf(trim->Log);
+    if (failure.Number == LineTooLongError)
+        return NoteReading(&trim->Report, LogReading::InPart, KeepReason::LogLineTooLong);
+    if (Failed(failure)) return NoteReading(&trim->Report, stopped, KeepReason::LogReadFailed);
     // Bytes after a 0x1A are never read; replacing the log by the copy would drop them.
-    if (StoppedAtEndMarker(LogFileNumber))
-        return NoteReading(replacement, stopped, KeepReason::LogEndMarker);
-    if (!StampOfWholeReadFile(LogFileNumber, &replacement->LogAsRead))
-        return NoteReading(replacement, LogReading::InPart, KeepReason::LogChangedWhileRead);
-    if (!HandedOutWhole(LogFileNumber))
-        return NoteReading(replacement, LogReading::InPart, KeepReason::LogNotReadWhole);
-    replacement->ReadDigest = ReadDigestOf(LogFileNumber);
+    if (StoppedAtEndMarker(trim->Log))
+        return NoteReading(&trim->Report, stopped, KeepReason::LogEndMarker);
+    if (!StampOfWholeReadFile(trim->Log, &trim->LogAsRead))
+        return NoteReading(&trim->Report, LogReading::InPart, KeepReason::LogChangedWhileRead);
+    if (!HandedOutWhole(trim->Log))
+        return NoteReading(&trim->Report, LogReading::InPart, KeepReason::LogNotReadWhole);
+    trim->ReadDigest = ReadDigestOf(trim->Log);
 }
 
-// Whether the name still holds the plain file that was written (its identity and size as the
-// open handle gave them), which is not the log.
-bool StillTheCopyWritten(LogReplacement* replacement, const FileStamp& handle) {
-    FileStamp& copy = replacement->CopyAsClosed;
-    return StampOfNamedFile(CopyName(*replacement), &copy) && IsPlainFile(copy) &&
-           SameIdentity(copy, handle) && copy.Size == handle.Size &&
-           !SameFile(copy, replacement->LogAsRead);
+// Whether the copy's handle still shows what this run wrote, and its name still holds it.
+bool CopyIsIntact(const Trim& trim, const FileStamp& handle) {
+    FileStamp named;
+    return StampOfNamedFile(CopyName(trim.Folder), &named) && IsPlainFile(named) &&
+           SameFile(named, handle) && handle.Size == OutputBytesWritten(trim.Copy);
 }
 
-// Closes the copy, flushed to the disk first when it is to replace the log, and notes whether
-// it is complete: every write, the flush and the close went through, and its name still holds
-// it.
-void CloseCopy(LogReplacement* replacement, bool replacing) {
-    if (replacing) FlushFile(CopyFileNumber);
-    const OpenFileRecord* file = FindOpenFile(CopyFileNumber);
-    FileError failure = file != nullptr ? file->Failure : NumberOnly(BadFileNumberError);
-    FileStamp handle;
-    bool stamped = StampOfOpenFile(CopyFileNumber, &handle);
-    FileError closed = CloseFile(CopyFileNumber);
-    if (!Failed(failure)) failure = closed;
-    if (Failed(failure)) return Keep(replacement, WhyCopyNotWritten(failure));
-    if (stamped && StillTheCopyWritten(replacement, handle)) {
-        replacement->Report.Copy = CopyState::Written;
-    } else if (stamped && EntryAt(FolderName(*replacement)) == NamedEntry::Nothing) {
-        replacement->Report.Copy = CopyState::GoneWithFolder;
-        Keep(replacement, KeepReason::FolderGone);
+// Notes whether the copy is complete: every write (and, when it is to replace the log, the
+// seal) went through, and its name still holds it as it was written.
+void CheckCopy(Trim* trim, bool replacing) {
+    if (replacing) SealOutput(trim->Copy);
+    FileError failure = FailureOf(trim->Copy);
+    if (Failed(failure)) return Keep(&trim->Report, WhyCopyNotWritten(failure));
+    FileStamp& handle = trim->CopyAsWritten;
+    if (!StampOfOpenFile(trim->Copy, &handle))
+        return Keep(&trim->Report, KeepReason::CopyNotWritten);
+    if (CopyIsIntact(*trim, handle)) {
+        trim->Report.Copy = CopyState::Written;
+    } else if (EntryAt(FolderName(trim->Folder)) == NamedEntry::Nothing) {
+        trim->Report.Copy = CopyState::GoneWithFolder;
+        Keep(&trim->Report, KeepReason::FolderGone);
     } else {
-        Keep(replacement, KeepReason::CopyNotOwnFile);
+        Keep(&trim->Report, KeepReason::CopyChanged);
     }
 }
 
-void CloseLogAndCopy(LogReplacement* replacement, bool replacing, uint64_t linesKept) {
-    if (replacement->LogOpened) CheckReading(replacement);
-    bool anyRead = replacement->LogOpened && InputBytesTaken(LogFileNumber) > 0;
-    if (anyRead && linesKept == 0) Keep(replacement, KeepReason::NoLineKept);
-    CloseFile(LogFileNumber);
-    if (replacement->CopyOpened) CloseCopy(replacement, replacing);
+// ---- The checks before each try of the move ----
+
+// Whether the log holds the bytes it held when it was read, where its stamps cannot vouch: read
+// again through the handle while it is held, else through a handle opened for the moment.
+std::optional<KeepReason> WhyContentChanged(const Trim& trim) {
+    if (!trim.ReadDigest.Started) return std::nullopt;
+    ContentAgain again = ContentAgain::Changed;
+    if (trim.LogHeld) {
+        again = ReadAgain(trim.Log, trim.ReadDigest);
+    } else {
+        FileError opened = OpenTextInput(LogAgainNumber, LogName(trim.Folder));
+        if (IsSharingConflict(opened)) return KeepReason::FileHeld;
+        if (!Failed(opened)) again = ReadAgain(LogAgainNumber, trim.ReadDigest);
+        CloseFile(LogAgainNumber);
+    }
+    if (again == ContentAgain::Changed) return KeepReason::LogChangedWhileRead;
+    return std::nullopt;
 }
 
-// ---- The move ----
-
-// Why the log may not be replaced now: the log must be as it was opened and read (or still
-// none), not read-only, hidden or a system file; the copy as this run closed it.
-std::optional<KeepReason> WhyNotNow(const LogReplacement& replacement) {
+// Why the log may not be replaced now: the log's name must hold the log as it was opened and
+// read, not read-only, hidden or a system file; the copy's name the copy as this run wrote it.
+std::optional<KeepReason> WhyNotNow(const Trim& trim) {
     FileStamp log, copy;
-    if (!StampOfNamedFile(LogName(replacement), &log)) return KeepReason::LogChangedAfterRead;
-    if (!SameStamp(log, replacement.LogAsRead)) // written, replaced or created since
+    if (!StampOfNamedFile(LogName(trim.Folder), &log)) return KeepReason::LogChangedAfterRead;
+    if (!SameStamp(log, trim.LogAsRead)) // written, replaced or removed since
         return (log.Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
                    ? KeepReason::LogIsLink
                    : KeepReason::LogChangedAfterRead;
-    ContentAgain content = ReadAgain(LogName(replacement), replacement.ReadDigest);
-    if (content == ContentAgain::InUse) return KeepReason::FileHeld;
-    if (content == ContentAgain::Changed) // rewritten within the time step of its stamp
-        return KeepReason::LogChangedWhileRead;
-    if (log.Exists && HasProtectedAttributes(log)) return KeepReason::LogProtected;
-    if (log.Exists && (log.Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return KeepReason::LogIsFolder;
-    if (!StampOfNamedFile(CopyName(replacement), &copy)) return KeepReason::CopyChanged;
+    if (std::optional<KeepReason> changed = WhyContentChanged(trim)) return changed;
+    if (HasProtectedAttributes(log)) return KeepReason::LogProtected;
+    if ((log.Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return KeepReason::LogIsFolder;
+    if (!StampOfNamedFile(CopyName(trim.Folder), &copy)) return KeepReason::CopyChanged;
     if (copy.Exists && !IsPlainFile(copy)) return KeepReason::CopyNotOwnFile;
-    if (!SameStamp(copy, replacement.CopyAsClosed)) return KeepReason::CopyChanged;
+    if (!SameStamp(copy, trim.CopyAsWritten)) return KeepReason::CopyChanged;
     if (HasProtectedAttributes(copy)) return KeepReason::CopyNotPlain; // it would pass them on
     return std::nullopt;
 }
+
+// ---- The move ----
 
 // Whether another program has the file open where this run may not share it: an exclusive open,
 // asked for reading alone, meets a sharing violation.
@@ -198,60 +238,151 @@ bool HeldByAnother(const Text& name) {
     return IsSharingConflict(error);
 }
 
+// The move by the copy's handle: while the log is still held, where the system can (nothing can
+// then be written to the log between the checks and the move, and what a writer that takes no
+// lock appended is still in hand); else, or where that is refused, once the log is closed.
+FileError MoveCopy(Trim* trim) {
+    Text logName = LogName(trim->Folder);
+    if (trim->LogHeld) {
+        FileError held = MoveOpenOutput(trim->Copy, logName, MoveKind::WhileLogHeld);
+        if (!Failed(held)) return held;
+        CloseFile(trim->Log);
+        trim->LogHeld = false;
+    }
+    return MoveOpenOutput(trim->Copy, logName, MoveKind::AfterLogClosed);
+}
+
 // One try of the replace: nothing when it went through, else the reason; *retry when it failed
 // because another program holds a file, and may go through a moment later.
-std::optional<KeepReason> TryToReplace(const LogReplacement& replacement, bool* retry) {
-    std::optional<KeepReason> now = WhyNotNow(replacement);
+std::optional<KeepReason> TryToReplace(Trim* trim, bool* retry) {
+    std::optional<KeepReason> now = WhyNotNow(*trim);
     *retry = now == KeepReason::FileHeld;
     if (now) return now;
-    RenameMode mode =
-        replacement.LogAsRead.Exists ? RenameMode::ReplaceExisting : RenameMode::KeepExisting;
-    FileError error = RenameFileDurably(CopyName(replacement), LogName(replacement), mode);
+    FileError error = MoveCopy(trim);
     if (!Failed(error)) return std::nullopt;
     // Windows answers a rename onto a file that another program has open with access denied as
     // often as with a sharing violation: the probe tells the two apart.
     bool held = !IsSharingConflict(error) && error.Code == ERROR_ACCESS_DENIED &&
-                (HeldByAnother(LogName(replacement)) || HeldByAnother(CopyName(replacement)));
+                HeldByAnother(LogName(trim->Folder));
     *retry = IsSharingConflict(error) || held;
     return WhyNotRenamed(error, held);
 }
 
 // Keeps the log for the reason the move gave, naming the owner or group where that is the reason,
 // so that the operator knows as whom to run calltrim.
-void KeepWith(LogReplacement* replacement, KeepReason reason) {
-    Keep(replacement, reason);
+void KeepWith(Trim* trim, KeepReason reason) {
+    Keep(&trim->Report, reason);
     if (reason == KeepReason::LogOwnedByAnother || reason == KeepReason::LogGroupNotOwn) {
         OwnershipRefusal which = reason == KeepReason::LogOwnedByAnother ? OwnershipRefusal::Owner
                                                                          : OwnershipRefusal::Group;
-        replacement->Report.Account = OwningAccount(LogName(*replacement), which);
+        trim->Report.Account = OwningAccount(LogName(trim->Folder), which);
     }
 }
 
-void ReplaceLogByCopy(LogReplacement* replacement) {
+bool ReplaceLogByCopy(Trim* trim) {
     DWORD pause = FirstReplacePause;
     DWORD waited = 0;
     for (;;) {
         bool retry = false;
-        std::optional<KeepReason> kept = TryToReplace(*replacement, &retry);
-        if (!kept) {
-            replacement->Report.Replaced = true;
-            return;
+        std::optional<KeepReason> kept = TryToReplace(trim, &retry);
+        if (!kept) return true;
+        if (!retry || waited >= ReplaceWaitMilliseconds) {
+            KeepWith(trim, *kept);
+            return false;
         }
-        if (!retry || waited >= ReplaceWaitMilliseconds) return KeepWith(replacement, *kept);
         Sleep(pause);
         waited += pause;
         pause = pause * 2 < LongestReplacePause ? pause * 2 : LongestReplacePause;
     }
 }
 
+// ---- After the move ----
+
+// Carries what was appended to the old log, still held, over into the new one, until a pause
+// brings nothing more; then the new log is flushed to the disk.
+std::optional<KeepReason> CarryOverLateLines(const Trim& trim) {
+    uint64_t carried = 0;
+    for (int round = 0; round < CarryOverRounds; ++round) {
+        uint64_t before = carried;
+        if (Failed(CarryOverAppended(trim.Log, trim.Copy, &carried)))
+            return KeepReason::LateLinesLost;
+        if (round > 0 && carried == before) break;
+        Sleep(CarryOverPause);
+    }
+    FlushFile(trim.Copy);
+    return std::nullopt;
+}
+
+// What follows a move that went through: the file named ALL.TXT must be the copy, and what was
+// appended to the old log meanwhile goes into it.
+void FinishMove(Trim* trim) {
+    trim->Report.Replaced = true;
+    FileStamp named, copy;
+    bool proven = StampOfNamedFile(LogName(trim->Folder), &named) &&
+                  StampOfOpenFile(trim->Copy, &copy) && SameFile(named, copy);
+    if (!proven) trim->Report.AfterMove = KeepReason::MoveNotProven;
+    if (proven && trim->LogHeld) trim->Report.AfterMove = CarryOverLateLines(*trim);
+}
+
+void CloseBoth(const Trim& trim) {
+    CloseFile(trim.Log);
+    CloseFile(trim.Copy);
+}
+
 } // namespace
 
-LogReport TrimLog(const Text& folder, bool replacing, const CopyLoop& loop) {
-    LogReplacement replacement;
-    replacement.Folder = folder;
-    OpenLogAndCopy(&replacement);
-    uint64_t linesKept = loop.Copy(loop.Run);
-    CloseLogAndCopy(&replacement, replacing, linesKept);
-    if (replacing && !replacement.Report.KeptBecause) ReplaceLogByCopy(&replacement);
-    return replacement.Report;
+HeldLog::HeldLog(HeldLog&& other) noexcept
+    : LogFile(std::exchange(other.LogFile, FileNumber{-1})),
+      CopyFile(std::exchange(other.CopyFile, FileNumber{-1})), Folder(std::move(other.Folder)),
+      Report(std::move(other.Report)) {}
+
+HeldLog& HeldLog::operator=(HeldLog&& other) noexcept {
+    if (this == &other) return *this;
+    CloseFile(LogFile);
+    CloseFile(CopyFile);
+    LogFile = std::exchange(other.LogFile, FileNumber{-1});
+    CopyFile = std::exchange(other.CopyFile, FileNumber{-1});
+    Folder = std::move(other.Folder);
+    Report = std::move(other.Report);
+    return *this;
+}
+
+// Dropped unfinished: both files are closed, and the log stays as it was.
+HeldLog::~HeldLog() {
+    if (LogFile >= 0) CloseFile(LogFile);
+    if (CopyFile >= 0) CloseFile(CopyFile);
+}
+
+HeldLog HoldLogAndCopy(const Text& folder) {
+    Trim trim;
+    trim.Log = HeldLogNumber;
+    trim.Copy = HeldCopyNumber;
+    trim.Folder = folder;
+    Text logName = LogName(folder);
+    FileError logOpen = OpenTextInput(trim.Log, logName);
+    DigestWhereRecentlyWritten(trim.Log);
+    if (Failed(logOpen)) NoteLogNotOpened(&trim.Report, logName, logOpen);
+    MakeCopy(&trim);
+    HeldLog held;
+    held.LogFile = trim.Log;
+    held.CopyFile = trim.Copy;
+    held.Folder = folder;
+    held.Report = trim.Report;
+    return held;
+}
+
+LogReport FinishTrim(HeldLog&& held, bool replacing, uint64_t linesKept) {
+    Trim trim;
+    trim.Log = std::exchange(held.LogFile, FileNumber{-1});
+    trim.Copy = std::exchange(held.CopyFile, FileNumber{-1});
+    trim.Folder = held.Folder;
+    trim.Report = held.Report;
+    trim.LogHeld = IsOpenFile(trim.Log);
+    if (trim.LogHeld) CheckReading(&trim);
+    if (trim.LogHeld && InputBytesTaken(trim.Log) > 0 && linesKept == 0)
+        Keep(&trim.Report, KeepReason::NoLineKept);
+    if (IsOpenFile(trim.Copy)) CheckCopy(&trim, replacing);
+    if (replacing && !trim.Report.KeptBecause && ReplaceLogByCopy(&trim)) FinishMove(&trim);
+    CloseBoth(trim);
+    return trim.Report;
 }

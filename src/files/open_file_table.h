@@ -43,7 +43,7 @@ struct OpenFileRecord {
     uint8_t Access = 0;
     WCHAR Name[FileNameCapacity + 1] = {}; // as passed to CreateFileW, zero-terminated
     FileStamp AsOpened;                    // the file when it was opened
-    uint64_t Base = 0;                     // input: file offset of Buffer[0]; output: unused (0)
+    uint64_t Base = 0; // input: file offset of Buffer[0]; output: the bytes written so far
     uint32_t Position = 0;                 // input: index of the next unread byte in Buffer
     uint32_t Count = 0;                    // input: valid bytes in Buffer
     uint32_t FillSize = InputBufferSize;   // input: bytes a fill reads at most (whole blocks)
@@ -65,6 +65,11 @@ struct OpenFileRecord {
     // written line ends (None writes CR LF).
     LineEnd Ending = LineEnd::None;
     FileError Failure; // the first failure that a read or write of the file recorded
+    // Output: made anew by the open (CreateTextOutput), with the right to be moved while open.
+    bool MadeAnew = false;
+    // Output: sealed (its end set, flushed) and given another name while open, where another
+    // program may append to it: its close must not cut it at this handle's position.
+    bool Moved = false;
     alignas(64) uint8_t Buffer[InputBufferSize] = {};
     // Input: the digest of every byte read, where it is kept (files/log_digest.h); each fill
     // feeds it. Behind the buffer, out of the way of the fields that each read uses.

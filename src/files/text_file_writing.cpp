@@ -16,6 +16,7 @@ void WriteBytes(FileNumber number, const char* bytes, DWORD length) {
     FileError error;
     DWORD written = 0;
     CallFileApi(&error, [&] { return WriteFile(file->Handle, bytes, length, &written, nullptr); });
+    file->Base += written;
     if (!Failed(error) && written < length) error = FileError{DiskFullError, ERROR_DISK_FULL};
     if (Failed(error)) RecordFileFailure(*file, error);
 }

@@ -48,20 +48,35 @@ ErrorNumberValue PrepareOpenedFile(OpenFileRecord* file) {
     return error;
 }
 
+// What the open asks CreateFileW for. The stamp taken at the open reads the file's attributes,
+// which a handle for writing alone is not given; reading them needs no data access and plays no
+// part in sharing. The log is shared with nobody who would read or write it, but may be deleted
+// or renamed while it is read, so that the copy can take its name while it is still held (the
+// checks before the move tell that another program did neither). A copy made anew may be moved
+// while open (DELETE).
+struct OpenRequest {
+    DWORD Access;
+    DWORD Share;
+    DWORD Creation;
+    DWORD Flags;
+};
+
+OpenRequest RequestFor(const OpenFileRecord& file) {
+    if (file.Mode == InputMode) return {GENERIC_READ, FILE_SHARE_DELETE, OPEN_EXISTING, 0};
+    // A file to write is opened as itself: a link in its place is never written through.
+    DWORD access = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
+    if (file.MadeAnew) return {access | DELETE, 0, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT};
+    return {access, 0, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT};
+}
+
 // Opens the file into a new record at the front of the table; on failure the number stays not
 // open and the failure comes back.
 FileError OpenIntoTable(OpenFileRecord* file) {
-    // The stamp taken at the open reads the file's attributes, which a handle for writing alone
-    // is not given; reading them needs no data access and plays no part in sharing.
-    DWORD access =
-        (file->Access & WriteAccess) != 0 ? GENERIC_WRITE | FILE_READ_ATTRIBUTES : GENERIC_READ;
-    DWORD share = (file->Access & NoSharing) != 0 ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE;
-    DWORD creation = file->Mode == InputMode ? OPEN_EXISTING : OPEN_ALWAYS;
-    // A file to write is opened as itself: a link in its place is never written through.
-    DWORD flags = file->Mode == OutputMode ? FILE_FLAG_OPEN_REPARSE_POINT : 0;
+    OpenRequest request = RequestFor(*file);
     AddOpenFile(file);
     FileError opened;
-    file->Handle = CallCreateFile(file->Name, access, share, creation, &opened, flags);
+    file->Handle = CallCreateFile(file->Name, request.Access, request.Share, request.Creation,
+                                  &opened, request.Flags);
     if (!Failed(opened)) {
         ErrorNumberValue error = PrepareOpenedFile(file);
         ErrorNumberValue ignored = 0;
@@ -72,7 +87,8 @@ FileError OpenIntoTable(OpenFileRecord* file) {
     return opened;
 }
 
-FileError OpenTextFile(FileNumber number, const Text& name, uint8_t mode, uint32_t fillSize) {
+FileError OpenTextFile(FileNumber number, const Text& name, uint8_t mode, uint32_t fillSize,
+                       bool madeAnew) {
     WideText wide = AnsiToWide(name);
     if (!IsUsableFileName(wide)) return NumberOnly(BadFileNameError);
     if (number < 0) return NumberOnly(BadFileNumberError);
@@ -83,6 +99,7 @@ FileError OpenTextFile(FileNumber number, const Text& name, uint8_t mode, uint32
     file->Mode = mode;
     file->Access = mode == InputMode ? ReadExclusive : WriteExclusive;
     file->FillSize = fillSize;
+    file->MadeAnew = madeAnew;
     wide.copy(file->Name, wide.size());
     FileError error = OpenIntoTable(file);
     if (Failed(error)) delete file;
@@ -90,9 +107,9 @@ FileError OpenTextFile(FileNumber number, const Text& name, uint8_t mode, uint32
 }
 
 FileError OpenText(FileNumber number, const Text& name, uint8_t mode,
-                   uint32_t fillSize = InputBufferSize) {
+                   uint32_t fillSize = InputBufferSize, bool madeAnew = false) {
     TakeLock(OpenFiles.OpenLock);
-    FileError error = OpenTextFile(number, name, mode, fillSize);
+    FileError error = OpenTextFile(number, name, mode, fillSize, madeAnew);
     ReleaseLock(OpenFiles.OpenLock);
     if (Failed(error)) RecordFailure(error.Number);
     return error;
@@ -115,11 +132,15 @@ FileError OpenTextOutput(FileNumber number, const Text& name) {
     return OpenText(number, name, OutputMode);
 }
 
+FileError CreateTextOutput(FileNumber number, const Text& name) {
+    return OpenText(number, name, OutputMode, InputBufferSize, true);
+}
+
 FileError CloseFile(FileNumber number) {
     OpenFileRecord* file = TakeOutOpenFile(number);
     if (file == nullptr) return {};
     FileError first;
-    if (file->Mode == OutputMode && file->Kind == DiskFile) {
+    if (file->Mode == OutputMode && file->Kind == DiskFile && !file->Moved) {
         CallFileApi(&first, [&] { return SetEndOfFile(file->Handle); });
     }
     FileError error;
@@ -128,6 +149,25 @@ FileError CloseFile(FileNumber number) {
     delete file;
     if (Failed(first)) RecordFailure(first.Number);
     return first;
+}
+
+bool IsOpenFile(FileNumber number) {
+    return FindOpenFile(number) != nullptr;
+}
+
+bool IsDiskFile(FileNumber number) {
+    const OpenFileRecord* file = FindOpenFile(number);
+    return file != nullptr && file->Kind == DiskFile;
+}
+
+FileError FailureOf(FileNumber number) {
+    const OpenFileRecord* file = FindOpenFile(number);
+    return file != nullptr ? file->Failure : NumberOnly(BadFileNumberError);
+}
+
+uint64_t OutputBytesWritten(FileNumber number) {
+    const OpenFileRecord* file = FindOpenFile(number);
+    return file != nullptr && file->Mode == OutputMode ? file->Base : 0;
 }
 
 bool StampOfOpenFile(FileNumber number, FileStamp* stamp) {

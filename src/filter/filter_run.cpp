@@ -25,38 +25,40 @@
 #include "filter/sieve_check.h"
 #include "filter/text_operations.h"
 
+#include <utility>
+
 Text LogFolder;
 
 namespace {
 
 // The copy's lines end as the log's first line does: LF alone in a log written with LF alone
 // (as WSJT-X writes it on Linux and macOS), CR LF otherwise.
-void TakeLogLineEnds() {
-    LineEnd logEnds = FirstLineEnd(LogFileNumber);
-    SetLineEnd(CopyFileNumber, logEnds == LineEnd::Lf ? LineEnd::Lf : LineEnd::CrLf);
+void TakeLogLineEnds(const HeldLog& held) {
+    LineEnd logEnds = FirstLineEnd(held.Log());
+    SetLineEnd(held.Copy(), logEnds == LineEnd::Lf ? LineEnd::Lf : LineEnd::CrLf);
 }
 
 // The copy loop: every line of the log that the rule selects goes to the copy and the screen.
 // Answers how many were kept.
-uint64_t CopyLines(void* context) {
-    const SelectionRule& rule = *static_cast<const SelectionRule*>(context);
+uint64_t CopyLines(const HeldLog& held, const SelectionRule& rule) {
+    FileNumber log = held.Log();
     uint64_t kept = 0;
     Text logLine;
     LineSieve sieve = SelectedLinesHold(rule);
-    BeginReadProgress(LogFileNumber);
-    while (!AtEndOfFile(LogFileNumber)) {
-        std::string_view passedOver = PassOverLinesWithout(LogFileNumber, sieve);
+    BeginReadProgress(log);
+    while (!AtEndOfFile(log)) {
+        std::string_view passedOver = PassOverLinesWithout(log, sieve);
         if (!passedOver.empty()) { // lines the rule could not select
             CheckLinesPassedOver(passedOver, rule);
             CountLinesPassedOver();
             continue;
         }
-        ReadTextLine(LogFileNumber, logLine);
+        ReadTextLine(log, logLine);
         CountLineRead();
         if (!IsLineSelected(logLine, rule)) continue;
-        if (kept++ == 0) TakeLogLineEnds(); // the first line has been read by now
+        if (kept++ == 0) TakeLogLineEnds(held); // the first line has been read by now
         CountLineKept();
-        WriteTextLine(CopyFileNumber, logLine);
+        WriteTextLine(held.Copy(), logLine);
         PrintText(logLine);
         PrintLineEnd();
     }
@@ -82,6 +84,8 @@ void ShowLogFolderRow(const LogReport& report, const Text& folder) {
     if (report.Reading != LogReading::NameUnusable) return;
     if (report.ReadingProblem == KeepReason::FolderNameTooLong)
         return PrintRow("The folder's name is too long for ALL.TXT: " + folder);
+    if (report.ReadingProblem == KeepReason::FolderNameHasPattern)
+        return PrintRow("The folder's name has a ? or a *, which no file name may hold: " + folder);
     PrintRow("The folder's name has letters that this system cannot spell: " + folder);
 }
 
@@ -127,6 +131,14 @@ void ShowEnding(const LogReport& report, bool replacing, const Text& callSign) {
     WaitKey();
 }
 
+// The ending of a replace that went through but whose last step did not: the operator learns
+// what is missing from the new log, and a key ends the run.
+void ShowAfterMove(KeepReason problem, const Text& callSign) {
+    PrintRow("ALL.TXT was replaced, but " + KeepReasonText(problem, callSign));
+    PrintRow("Press Any Key");
+    WaitKey();
+}
+
 } // namespace
 
 void FilterRun() {
@@ -143,8 +155,11 @@ void FilterRun() {
     callSign = UpperCase(callSign);
     SelectionRule rule = SelectionRuleFor(callSign);
 
-    LogReport report = TrimLog(LogFolder, replacing, CopyLoop{CopyLines, &rule});
+    HeldLog held = HoldLogAndCopy(LogFolder);
+    uint64_t linesKept = CopyLines(held, rule);
+    LogReport report = FinishTrim(std::move(held), replacing, linesKept);
     if (!report.Replaced) ShowEnding(report, replacing, callSign);
+    if (report.Replaced && report.AfterMove) ShowAfterMove(*report.AfterMove, callSign);
 
     AttachErrorState(nullptr);
 }

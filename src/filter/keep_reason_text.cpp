@@ -13,6 +13,10 @@ const char* ReasonText(KeepReason reason) {
         return "the folder's name is too long";
     case KeepReason::FolderNameUnusable:
         return "the folder's name has letters that this system cannot spell";
+    case KeepReason::FolderNameHasPattern:
+        return "the folder's name has a ? or a *, which no file name may hold";
+    case KeepReason::NoLog:
+        return "there is no log in that folder";
     case KeepReason::LogHeld:
         return "another program holds it (close WSJT-X first)";
     case KeepReason::LogNoPermission:
@@ -48,6 +52,8 @@ const char* ReasonText(KeepReason reason) {
     case KeepReason::CopyNotOwnFile:
         return "ALL.TMP is not a file of its own (a folder, a link, a device or a second name of "
                "a file)";
+    case KeepReason::CopyIsMountPoint:
+        return "another file system is mounted on ALL.TMP";
     case KeepReason::DiskFull:
         return "the disk is full: ALL.TMP could not be written in full";
     case KeepReason::DiskWriteProtected:
@@ -78,8 +84,15 @@ const char* ReasonText(KeepReason reason) {
         return "its group is not one of yours: run calltrim as a member of its group";
     case KeepReason::LogIsMountPoint:
         return "another file system is mounted on it, which ALL.TMP cannot replace";
+    case KeepReason::DiskFullAtMove:
+        return "the disk is full: ALL.TMP could not take its name";
     case KeepReason::RenameFailed:
         return "ALL.TMP could not take its name and the log's access rights";
+    case KeepReason::MoveNotProven:
+        return "the file now named ALL.TXT is not the copy: another program put it there (run "
+               "one calltrim at a time)";
+    case KeepReason::LateLinesLost:
+        return "the lines written to the old log during the replace could not be added to it";
     }
     return "";
 }

@@ -28,3 +28,13 @@ inline constexpr char StandardOutputLineEnd[] = "\r\n";
 inline constexpr bool SlashAsksForHelp = false;
 inline constexpr char StandardOutputLineEnd[] = "\n";
 #endif
+
+// The information class of a move with flags (FILE_RENAME_FLAG_*), Windows 10 version 1607 and
+// later: MinGW declares it only for builds that target version 1709 and later, so it is named here
+// by the system's own value. Older Windows refuse it (ERROR_INVALID_PARAMETER).
+#ifdef _WIN32
+inline constexpr FILE_INFO_BY_HANDLE_CLASS FileRenameInfoExClass =
+    static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+#else
+inline constexpr FILE_INFO_BY_HANDLE_CLASS FileRenameInfoExClass = FileRenameInfoEx;
+#endif

@@ -66,7 +66,7 @@ TEST(SystemCallTable, ArmingReplacesEveryEntryAndDisarmingRestoresIt) {
 
 struct IoFault {
     const char* what;
-    unsigned calls;
+    uint64_t calls;
     int error;
     DWORD expected;
 };

@@ -32,18 +32,20 @@ namespace faults = posix::faults;
 struct SweepErrno {
     const char* name;
     int error;
-    unsigned calls; // the calls that can report this errno
+    uint64_t calls; // the calls that can report this errno
 };
 
 const SweepErrno kSweepErrnos[] = {
     {"ENOSPC", ENOSPC,
      faults::Open | faults::Write | faults::Ftruncate | faults::Rename | faults::Setxattr |
-         faults::Fsetxattr | faults::ReserveSpace | faults::RenameReplacing | faults::Fsync},
+         faults::Fsetxattr | faults::ReserveSpace | faults::RenameReplacing | faults::Fsync |
+         faults::Append | faults::Exchange},
     {"EIO", EIO, faults::kAllCalls},
     {"EACCES", EACCES,
      faults::Open | faults::Stat | faults::Lstat | faults::Rename | faults::Chmod |
          faults::Getxattr | faults::Setxattr | faults::Removexattr | faults::Fgetxattr |
-         faults::Flistxattr | faults::Fsetxattr | faults::Fremovexattr | faults::RenameReplacing},
+         faults::Flistxattr | faults::Fsetxattr | faults::Fremovexattr | faults::RenameReplacing |
+         faults::Unlink | faults::Exchange},
     {"EINTR", EINTR, faults::kAllCalls},
 };
 

@@ -80,7 +80,7 @@ TerminalRun RunInTerminal(const std::function<void()>& body) {
 
 struct SettingsFault {
     const char* what;
-    unsigned call;
+    uint64_t call;
 };
 
 const SettingsFault kFaults[] = {

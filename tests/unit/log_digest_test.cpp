@@ -32,6 +32,14 @@ std::string ALog(size_t bytes) {
     return log;
 }
 
+// The log read again through a handle of its own, as the replace reads it while it holds it.
+ContentAgain ReadAgainByName(const Text& name, const ContentDigest& digest) {
+    OpenTextInput(2, name);
+    ContentAgain again = ReadAgain(2, digest);
+    CloseFile(2);
+    return again;
+}
+
 } // namespace
 
 TEST(ContentDigests, AreTheSameInAnyPiecesAndTellOneChangedByteOrLength) {
@@ -85,14 +93,14 @@ TEST_F(LogDigest, IsKeptForALogWrittenJustBeforeItsOpenAndMatchesItsBytes) {
             ContentDigest digest = ReadDigestOf(1);
             CloseFile(1);
             EXPECT_EQ(digest.Started, c.digested);
-            EXPECT_EQ(ReadAgain(name, digest), ContentAgain::Same);
+            EXPECT_EQ(ReadAgainByName(name, digest), ContentAgain::Same);
             if (!c.digested) continue;
             EXPECT_EQ(digest.Length, log.size());
             EXPECT_EQ(DigestValue(digest), DigestOf(log, 4096));
             std::string rewritten = log;
             rewritten[log.size() / 2] = 'Z';
             WriteFileBytes(name, rewritten);
-            EXPECT_EQ(ReadAgain(name, digest), ContentAgain::Changed);
+            EXPECT_EQ(ReadAgainByName(name, digest), ContentAgain::Changed);
         }
     }
     EXPECT_EQ(Errors.FailureCount, 0u);

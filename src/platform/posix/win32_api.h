@@ -67,7 +67,15 @@ typedef struct _SECURITY_ATTRIBUTES {
     BOOL bInheritHandle;
 } SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
 
-typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
+// Only its offset is used: a read or write at a given offset of a file opened for synchronous
+// use (both halves 0xFFFFFFFF: a write at the end of the file).
+typedef struct _OVERLAPPED {
+    ULONG_PTR Internal;
+    ULONG_PTR InternalHigh;
+    DWORD Offset; // with OffsetHigh, where Windows also has the union's Pointer
+    DWORD OffsetHigh;
+    HANDLE hEvent;
+} OVERLAPPED, *LPOVERLAPPED;
 
 // ---------------------------------------------------------------------------------------------
 // Errors
@@ -125,6 +133,7 @@ typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
 #define ERROR_ENVVAR_NOT_FOUND 203u
 #define ERROR_NO_UNICODE_TRANSLATION 1113u
 #define ERROR_INVALID_FLAGS 1004u
+#define ERROR_FILE_INVALID 1006u
 #define ERROR_INVALID_OWNER 1307u
 #define ERROR_INVALID_PRIMARY_GROUP 1308u
 #define ERROR_NONE_MAPPED 1332u
@@ -147,6 +156,7 @@ UINT WINAPI SetErrorMode(UINT uMode);
 #define GENERIC_READ 0x80000000u
 #define GENERIC_WRITE 0x40000000u
 #define FILE_READ_ATTRIBUTES 0x00000080u
+#define DELETE 0x00010000u
 
 #define FILE_SHARE_READ 0x00000001u
 #define FILE_SHARE_WRITE 0x00000002u
@@ -210,6 +220,33 @@ typedef struct _WIN32_FILE_ATTRIBUTE_DATA {
     DWORD nFileSizeLow;
 } WIN32_FILE_ATTRIBUTE_DATA, *LPWIN32_FILE_ATTRIBUTE_DATA;
 
+typedef enum _FILE_INFO_BY_HANDLE_CLASS {
+    FileBasicInfo = 0,
+    FileRenameInfo = 3,
+    FileRenameInfoEx = 22,
+} FILE_INFO_BY_HANDLE_CLASS;
+
+typedef struct _FILE_BASIC_INFO {
+    LARGE_INTEGER CreationTime;
+    LARGE_INTEGER LastAccessTime;
+    LARGE_INTEGER LastWriteTime;
+    LARGE_INTEGER ChangeTime;
+    DWORD FileAttributes;
+} FILE_BASIC_INFO;
+
+#define FILE_RENAME_FLAG_REPLACE_IF_EXISTS 0x00000001u
+#define FILE_RENAME_FLAG_POSIX_SEMANTICS 0x00000002u
+
+typedef struct _FILE_RENAME_INFO {
+    union {
+        BYTE ReplaceIfExists; // FileRenameInfo
+        DWORD Flags;          // FileRenameInfoEx
+    };
+    HANDLE RootDirectory;
+    DWORD FileNameLength; // in bytes
+    WCHAR FileName[1];
+} FILE_RENAME_INFO;
+
 HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                           DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
@@ -227,6 +264,12 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
 BOOL WINAPI SetEndOfFile(HANDLE hFile);
 BOOL WINAPI CloseHandle(HANDLE hObject);
 BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
+BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
+BOOL WINAPI SetFileInformationByHandle(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
+                                       LPVOID lpFileInformation, DWORD dwBufferSize);
+BOOL WINAPI GetFileInformationByHandleEx(HANDLE hFile,
+                                         FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
+                                         LPVOID lpFileInformation, DWORD dwBufferSize);
 BOOL WINAPI CreateHardLinkW(LPCWSTR lpFileName, LPCWSTR lpExistingFileName,
                             LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 BOOL WINAPI FlushFileBuffers(HANDLE hFile);

@@ -105,6 +105,14 @@ FILETIME LastWriteTimeOf(const struct stat& st) {
 #endif
 }
 
+FILETIME ChangeTimeOf(const struct stat& st) {
+#if defined(__APPLE__)
+    return FileTimeOf(st.st_ctimespec);
+#else
+    return FileTimeOf(st.st_ctim);
+#endif
+}
+
 FILETIME LastAccessTimeOf(const struct stat& st) {
 #if defined(__APPLE__)
     return FileTimeOf(st.st_atimespec);
@@ -196,6 +204,42 @@ BOOL WINAPI GetFileInformationByHandle(HANDLE hFile,
     auto index = static_cast<unsigned long long>(st.st_ino);
     info.nFileIndexHigh = static_cast<DWORD>(index >> 32);
     info.nFileIndexLow = static_cast<DWORD>(index);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+namespace {
+
+LARGE_INTEGER AsLarge(const FILETIME& time) {
+    LARGE_INTEGER value{};
+    value.QuadPart =
+        static_cast<LONGLONG>((uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+    return value;
+}
+
+} // namespace
+
+// FileBasicInfo alone: the times, the change time (the inode's, which no program can set back)
+// among them, and the attributes as GetFileInformationByHandle gives them.
+BOOL WINAPI GetFileInformationByHandleEx(HANDLE hFile,
+                                         FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
+                                         LPVOID lpFileInformation, DWORD dwBufferSize) {
+    using namespace posix;
+    if (FileInformationClass != FileBasicInfo) return FailWith(ERROR_INVALID_PARAMETER);
+    if (lpFileInformation == nullptr || dwBufferSize < sizeof(FILE_BASIC_INFO))
+        return FailWith(ERROR_INVALID_PARAMETER);
+    BY_HANDLE_FILE_INFORMATION byHandle{};
+    if (!GetFileInformationByHandle(hFile, &byHandle)) return FALSE;
+    FileHandle* file = LookUpFile(hFile);
+    struct stat st {};
+    if (file == nullptr) return FALSE;
+    if (!StatOpenFile(file, &st)) return FailWithErrno(errno);
+    auto& info = *static_cast<FILE_BASIC_INFO*>(lpFileInformation);
+    info.CreationTime = AsLarge(byHandle.ftCreationTime);
+    info.LastAccessTime = AsLarge(byHandle.ftLastAccessTime);
+    info.LastWriteTime = AsLarge(byHandle.ftLastWriteTime);
+    info.ChangeTime = AsLarge(ChangeTimeOf(st));
+    info.FileAttributes = byHandle.dwFileAttributes;
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

@@ -120,6 +120,7 @@ HANDLE NewFileHandle(int fd, const OpenRequest& request, bool regular) {
     }
     file->kind = HandleKind::File;
     file->fd = fd;
+    file->path = request.path;
     file->canRead = Reads(request.access);
     file->canWrite = Writes(request.access);
     file->positioned = regular;

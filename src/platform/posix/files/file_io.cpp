@@ -143,11 +143,67 @@ int WritePositioned(FileHandle* file, const char* bytes, size_t count, size_t* d
     return *target >= 0 || FailWithErrno(errno);
 }
 
+// A read at the offset of an OVERLAPPED record: straight from the file, never from the window,
+// so that it sees what another program wrote meanwhile; the file pointer ends behind it, as on
+// Windows for a handle opened for synchronous use.
+BOOL ReadAtOffset(FileHandle* file, LPVOID buffer, DWORD wanted, LPDWORD done,
+                  const OVERLAPPED& at) {
+    *done = 0;
+    if (!file->positioned) return FailWith(ERROR_INVALID_PARAMETER);
+    if (!file->canRead) return FailWith(ERROR_ACCESS_DENIED);
+    if (file->holdsWrites && !PassOnHeldWrites(file)) return FailWithErrno(errno);
+    auto offset = static_cast<off_t>((uint64_t(at.OffsetHigh) << 32) | at.Offset);
+    size_t count = 0;
+    if (!ReadDirect(file, offset, static_cast<char*>(buffer), wanted, &count))
+        return FailWithErrno(errno);
+    file->position = offset + off_t(count);
+    *done = static_cast<DWORD>(count);
+    return TRUE;
+}
+
+// A write at the end of the file (both offset halves 0xFFFFFFFF), in one step with what other
+// programs append; the file pointer ends behind it. Nothing is held back for it.
+int AppendAtEnd(FileHandle* file, const char* bytes, size_t count, size_t* done) {
+    ForgetWindow(file);
+    if (file->holdsWrites && !PassOnHeldWrites(file)) return errno;
+    while (*done < count) {
+        ssize_t written =
+            RetryInterrupted([&] { return sys.append(file->fd, bytes + *done, count - *done); });
+        if (written < 0) return errno;
+        if (written == 0) return ENOSPC;
+        *done += static_cast<size_t>(written);
+    }
+    struct stat st {};
+    if (StatOpenFile(file, &st)) file->position = st.st_size;
+    return 0;
+}
+
+// WriteFile with an OVERLAPPED record: at the end of the file, or at its offset.
+BOOL WriteWithOffset(FileHandle* file, const char* bytes, DWORD count, LPDWORD written,
+                     const OVERLAPPED& at) {
+    if (!file->positioned) return FailWith(ERROR_INVALID_PARAMETER);
+    if (!file->canWrite) return FailWith(ERROR_ACCESS_DENIED);
+    size_t done = 0;
+    int error = 0;
+    if (at.Offset == 0xFFFFFFFFu && at.OffsetHigh == 0xFFFFFFFFu) {
+        error = AppendAtEnd(file, bytes, count, &done);
+    } else {
+        ForgetWindow(file);
+        if (file->holdsWrites && !PassOnHeldWrites(file)) return FailWithErrno(errno);
+        auto offset = static_cast<off_t>((uint64_t(at.OffsetHigh) << 32) | at.Offset);
+        error = WriteAllAt(file, offset, bytes, count, &done);
+        file->position = offset + off_t(done);
+    }
+    *written = static_cast<DWORD>(done);
+    return error == 0 ? TRUE : FailWithErrno(error);
+}
+
 // ReadFile's every case but a read that the window holds whole. Out of line, like NewPointer.
 [[gnu::noinline]] BOOL ReadOtherwise(FileHandle* file, LPVOID buffer, DWORD wanted, LPDWORD done,
                                      LPOVERLAPPED overlapped) {
-    if (overlapped != nullptr || done == nullptr || (buffer == nullptr && wanted > 0))
+    if (done == nullptr || (buffer == nullptr && wanted > 0))
         return FailWith(ERROR_INVALID_PARAMETER);
+    if (overlapped != nullptr) return ReadAtOffset(file, buffer, wanted, done, *overlapped);
     *done = 0;
     if (!file->canRead) return FailWith(ERROR_ACCESS_DENIED);
     if (file->holdsWrites && !PassOnHeldWrites(file)) return FailWithErrno(errno);
@@ -210,8 +266,9 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     using namespace posix;
     HandleKind kind;
     if (!HandleKindOf(hFile, &kind)) return FailWith(ERROR_INVALID_HANDLE);
-    if (lpOverlapped != nullptr || lpNumberOfBytesWritten == nullptr ||
-        (lpBuffer == nullptr && nNumberOfBytesToWrite > 0))
+    if (lpNumberOfBytesWritten == nullptr || (lpBuffer == nullptr && nNumberOfBytesToWrite > 0))
+        return FailWith(ERROR_INVALID_PARAMETER);
+    if (lpOverlapped != nullptr && kind != HandleKind::File)
         return FailWith(ERROR_INVALID_PARAMETER);
     *lpNumberOfBytesWritten = 0;
     auto* bytes = static_cast<const char*>(lpBuffer);
@@ -219,6 +276,9 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
         return WriteWithHandleWriter(hFile, bytes, nNumberOfBytesToWrite, lpNumberOfBytesWritten);
     }
     auto* file = static_cast<FileHandle*>(static_cast<HandleHeader*>(hFile));
+    if (lpOverlapped != nullptr)
+        return WriteWithOffset(file, bytes, nNumberOfBytesToWrite, lpNumberOfBytesWritten,
+                               *lpOverlapped);
     if (!file->canWrite) return FailWith(ERROR_ACCESS_DENIED);
     if (nNumberOfBytesToWrite == 0) return TRUE;
     size_t done = 0;

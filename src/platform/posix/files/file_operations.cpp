@@ -1,10 +1,11 @@
-// The operations on names: MoveFileExW, and CreateHardLinkW (link(2): a second name of a file,
-// never of a folder, in the same file system).
+// The operations on names: MoveFileExW, DeleteFileW, the move of an open file
+// (SetFileInformationByHandle with FileRenameInfo or FileRenameInfoEx), and CreateHardLinkW
+// (link(2): a second name of a file, never of a folder, in the same file system).
 //
-// A file that another handle holds open cannot be renamed, nor a name replaced that such a file
-// bears (on Windows only a handle opened with FILE_SHARE_DELETE would allow it; the stand-in
-// does not tell those apart), and no handle can open a file while it is being renamed.
-// Read-only files may be renamed, as on Windows, but not replaced. Without
+// A file that another handle holds open cannot be renamed or deleted, nor a name replaced that
+// such a file bears (on Windows only a handle opened with FILE_SHARE_DELETE would allow it; the
+// stand-in does not tell those apart), and no handle can open a file while it is being renamed.
+// Read-only files may be renamed, as on Windows, but not replaced or deleted. Without
 // MOVEFILE_REPLACE_EXISTING an existing name is never replaced; with it, it is replaced in one
 // step (rename(2)), and a file that takes the name of a file takes over what lets others use
 // the one it replaces: its permission bits, so that a private log stays private; its access ACL
@@ -18,14 +19,27 @@
 // entries themselves: a link is moved or replaced as a link, never followed, and passes nothing
 // on. MOVEFILE_WRITE_THROUGH also syncs the folder, so that the new name is on the disk when the
 // call returns. No move copies across file systems.
+//
+// The move of an open file goes by the name the handle was opened by (or last moved to), which
+// must still hold the handle's file: a file that another program put there is never moved
+// (ERROR_FILE_INVALID). With FILE_RENAME_FLAG_POSIX_SEMANTICS a target that another handle holds
+// is replaced all the same, as Windows replaces one whose handles share deletion; its holders
+// keep the replaced file. Where the system can, the two names are swapped in one step and
+// checked, so that what takes the new name is proven to be the handle's file: anything else
+// (a file put in either place meanwhile) is swapped back and the move fails with
+// ERROR_FILE_INVALID; the replaced file is then removed from the old name. The folder is always
+// synced.
 #include "internal/file_access.h"
+#include "internal/file_handle.h"
 #include "internal/file_attributes.h"
 #include "internal/file_names.h"
 
 #include "platform/posix/base/errors.h"
 #include "platform/posix/base/syscalls.h"
 
+#include <cstddef>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -220,8 +234,139 @@ BOOL MoveEntry(LPCWSTR existing, LPCWSTR target, DWORD flags) {
     return TRUE;
 }
 
+// Whether the entry at path is the file that st describes (same device and file number).
+bool EntryIs(const std::string& path, const struct stat& st) {
+    struct stat entry {};
+    return StatEntry(path, &entry) && entry.st_dev == st.st_dev && entry.st_ino == st.st_ino;
+}
+
+// Why an existing target may not be replaced by the move of an open file; 0 when it may.
+DWORD RefusalToReplaceHeld(const std::string& to, const struct stat& target, bool posixSemantics) {
+    if (S_ISDIR(target.st_mode) || IsReadOnly(target)) return ERROR_ACCESS_DENIED;
+    if (!posixSemantics && S_ISREG(target.st_mode) && HeldByAnotherHandle(to))
+        return ERROR_SHARING_VIOLATION;
+    return 0;
+}
+
+// Swaps the names, proves that each now holds the file it should, and removes the replaced file
+// from the old name; 0, EINVAL where the names cannot be swapped (nothing done), EBUSY when
+// another file stood in a place (swapped back), or another errno.
+int SwapAndProve(const std::string& from, const struct stat& own, const std::string& to,
+                 const struct stat& target) {
+    if (RetryInterrupted([&] { return sys.rename_exchange(from.c_str(), to.c_str()); }) != 0)
+        return errno == ENOSYS || errno == ENOTSUP ? EINVAL : errno;
+    if (!EntryIs(to, own) || !EntryIs(from, target)) {
+        RetryInterrupted([&] { return sys.rename_exchange(from.c_str(), to.c_str()); });
+        return EBUSY;
+    }
+    // The replaced file goes, as a rename replacing it would take it; its holders keep it. Should
+    // the removal fail, the move stands all the same: the new name holds the right file.
+    RetryInterrupted([&] { return sys.unlink(from.c_str()); });
+    return 0;
+}
+
+// Moves the open file `own` (at `from`) onto the existing `to`, passing on the replaced file's
+// access; 0 or the errno, or *refusal.
+int ReplaceByOpenFile(const std::string& from, const struct stat& own, const std::string& to,
+                      const struct stat& target, bool posixSemantics, DWORD* refusal) {
+    *refusal = RefusalToReplaceHeld(to, target, posixSemantics);
+    if (*refusal != 0) return 0;
+    if (S_ISREG(target.st_mode)) {
+        if (int error = PassOwnershipOn(from, to, target, refusal)) return error;
+        if (*refusal != 0) return 0;
+    }
+    int error = SwapAndProve(from, own, to, target);
+    if (error != EINVAL) return error;
+    return RetryInterrupted([&] { return sys.rename(from.c_str(), to.c_str()); }) == 0 ? 0 : errno;
+}
+
+// The move of an open file (see the head of this file); 0 or the errno, or *refusal.
+int MoveOpenFile(FileHandle* file, const std::string& to, bool replace, bool posixSemantics,
+                 DWORD* refusal) {
+    struct stat own {
+    }, target{};
+    if (RetryInterrupted([&] { return sys.fstat(file->fd, &own); }) != 0) return errno;
+    if (file->path.empty() || !EntryIs(file->path, own)) {
+        *refusal = ERROR_FILE_INVALID;
+        return 0;
+    }
+    if (StatEntry(to, &target)) {
+        if (!replace) *refusal = ERROR_ALREADY_EXISTS;
+        if (!replace) return 0;
+        return ReplaceByOpenFile(file->path, own, to, target, posixSemantics, refusal);
+    }
+    if (errno != ENOENT) return errno;
+    return RetryInterrupted([&] { return sys.rename_noreplace(file->path.c_str(), to.c_str()); }) ==
+                   0
+               ? 0
+               : errno;
+}
+
+// SetFileInformationByHandle's rename: the new name from the record, then the move.
+BOOL RenameOpenFile(HANDLE handle, FILE_INFO_BY_HANDLE_CLASS kind, const FILE_RENAME_INFO& info,
+                    DWORD size) {
+    FileHandle* file = LookUpFile(handle);
+    if (file == nullptr) return FALSE;
+    size_t units = info.FileNameLength / sizeof(WCHAR);
+    if (info.RootDirectory != nullptr ||
+        size < offsetof(FILE_RENAME_INFO, FileName) + info.FileNameLength)
+        return FailWith(ERROR_INVALID_PARAMETER);
+    std::u16string name(info.FileName, units);
+    std::string to;
+    if (!PosixPath(name.c_str(), &to)) return FALSE;
+    bool replace = kind == FileRenameInfo ? info.ReplaceIfExists != 0
+                                          : (info.Flags & FILE_RENAME_FLAG_REPLACE_IF_EXISTS) != 0;
+    bool posixSemantics =
+        kind == FileRenameInfoEx && (info.Flags & FILE_RENAME_FLAG_POSIX_SEMANTICS) != 0;
+    DWORD refusal = 0;
+    int error = MoveOpenFile(file, to, replace, posixSemantics, &refusal);
+    if (refusal != 0) return FailWith(refusal);
+    if (error == EBUSY && IsMountPoint(to)) error = EXDEV;
+    if (error == EBUSY) return FailWith(ERROR_FILE_INVALID); // another file stood in a place
+    if (error == ENOENT) return FailWith(ERROR_PATH_NOT_FOUND, error);
+    if (error != 0) return FailWithErrno(error);
+    file->path = to;
+    SyncFolderOf(to);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+// DeleteFileW: a file (or a link, itself) goes; a folder, a read-only file or one that another
+// handle holds stays (ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION), and so does a file that
+// another file system is mounted on (ERROR_NOT_SAME_DEVICE, as a move onto it fails).
+BOOL DeleteEntry(LPCWSTR name) {
+    std::string path;
+    struct stat st {};
+    if (!PosixPath(name, &path)) return FALSE;
+    if (!StatEntry(path, &st)) return FailWithPathErrno(errno, path.c_str());
+    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && IsReadOnly(st)))
+        return FailWith(ERROR_ACCESS_DENIED);
+    if (S_ISREG(st.st_mode) && HeldByAnotherHandle(path)) return FailWith(ERROR_SHARING_VIOLATION);
+    if (IsMountPoint(path)) return FailWith(ERROR_NOT_SAME_DEVICE);
+    if (RetryInterrupted([&] { return sys.unlink(path.c_str()); }) != 0)
+        return FailWithPathErrno(errno, path.c_str());
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
 } // namespace
 } // namespace posix
+
+BOOL WINAPI DeleteFileW(LPCWSTR lpFileName) {
+    return posix::DeleteEntry(lpFileName);
+}
+
+BOOL WINAPI SetFileInformationByHandle(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
+                                       LPVOID lpFileInformation, DWORD dwBufferSize) {
+    using namespace posix;
+    bool rename =
+        FileInformationClass == FileRenameInfo || FileInformationClass == FileRenameInfoEx;
+    if (!rename) return FailWith(ERROR_INVALID_PARAMETER);
+    if (lpFileInformation == nullptr || dwBufferSize < sizeof(FILE_RENAME_INFO) - sizeof(WCHAR))
+        return FailWith(ERROR_INVALID_PARAMETER);
+    return RenameOpenFile(hFile, FileInformationClass,
+                          *static_cast<const FILE_RENAME_INFO*>(lpFileInformation), dwBufferSize);
+}
 
 BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
     return posix::MoveEntry(lpExistingFileName, lpNewFileName, dwFlags);

@@ -7,6 +7,8 @@
 
 #include "platform/posix/base/syscall_list.h"
 
+#include <cstdint>
+
 namespace posix::faults {
 
 // The calls a plan can count and fail, one bit each, in the order of syscall_list.h.
@@ -16,19 +18,20 @@ enum CallIndex : unsigned {
 #undef POSIX_FAULT_INDEX
         kCallCount
 };
-static_assert(kCallCount <= 32, "one bit per call in an unsigned mask");
-enum Call : unsigned {
-#define POSIX_FAULT_BIT(Kind, member, Signature, real) Kind = 1u << Kind##Index,
+static_assert(kCallCount <= 64, "one bit per call in a 64-bit mask");
+enum Call : uint64_t {
+#define POSIX_FAULT_BIT(Kind, member, Signature, real) Kind = uint64_t{1} << Kind##Index,
     POSIX_SYSTEM_CALLS(POSIX_FAULT_BIT)
 #undef POSIX_FAULT_BIT
 };
-inline constexpr unsigned kAllCalls = kCallCount == 32 ? ~0u : (1u << kCallCount) - 1;
+inline constexpr uint64_t kAllCalls =
+    kCallCount == 64 ? ~uint64_t{0} : (uint64_t{1} << kCallCount) - 1;
 
 struct Plan {
     unsigned long failAt = 0;   // the counted call to fail, from 1; 0 counts without failing
     int error = 0;              // the errno the failed call reports
     bool persistent = false;    // every counted call after the first failure fails too
-    unsigned calls = kAllCalls; // which calls are counted (and may fail)
+    uint64_t calls = kAllCalls; // which calls are counted (and may fail)
 };
 
 // Installs counting wrappers around the table in force. Arming again replaces the plan and

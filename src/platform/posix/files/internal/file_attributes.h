@@ -21,5 +21,7 @@ FILETIME FileTimeOf(const struct timespec& time);
 // stands in for it).
 FILETIME LastWriteTimeOf(const struct stat& st);
 FILETIME LastAccessTimeOf(const struct stat& st);
+// The change time: when the file's content or its entry (mode, owner, links) last changed.
+FILETIME ChangeTimeOf(const struct stat& st);
 
 } // namespace posix

@@ -13,6 +13,7 @@
 #include "platform/posix/win32_api.h"
 
 #include <sys/stat.h>
+#include <string>
 #include <sys/types.h>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct ReadAhead;
 
 struct FileHandle : HandleHeader {
     int fd = -1;
+    std::string path; // the name it was opened by, and moved to since (empty: a wrapped descriptor)
     bool canRead = false;
     bool canWrite = false;
     bool positioned = false; // a regular file opened by CreateFileW: the stand-in keeps the pointer
