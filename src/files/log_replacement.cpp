@@ -164,7 +164,7 @@ void CheckReading(Trim* trim) {
 bool CopyIsIntact(const Trim& trim, const FileStamp& handle) {
     FileStamp named;
     return StampOfNamedFile(CopyName(trim.Folder), &named) && IsPlainFile(named) &&
-           SameFile(named, handle) && handle.Size == OutputBytesWritten(trim.Copy);
+           SameIdentity(named, handle) && handle.Size == OutputBytesWritten(trim.Copy);
 }
 
 // Notes whether the copy is complete: every write (and, when it is to replace the log, the
@@ -238,14 +238,30 @@ bool HeldByAnother(const Text& name) {
     return IsSharingConflict(error);
 }
 
+// Whether a move while the log is held failed for the way it was asked: a system that does not
+// know it (Windows before 10 version 1607, some file systems), or one that will not replace a file
+// that is open, even where its handle shares deletion.
+bool RefusesTheHeldMove(const FileError& error) {
+    switch (error.Code) {
+    case ERROR_INVALID_PARAMETER:
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The move by the copy's handle: while the log is still held, where the system can (nothing can
 // then be written to the log between the checks and the move, and what a writer that takes no
-// lock appended is still in hand); else, or where that is refused, once the log is closed.
+// lock appended is still in hand); else once the log is closed.
 FileError MoveCopy(Trim* trim) {
     Text logName = LogName(trim->Folder);
     if (trim->LogHeld) {
         FileError held = MoveOpenOutput(trim->Copy, logName, MoveKind::WhileLogHeld);
-        if (!Failed(held)) return held;
+        if (!Failed(held) || !RefusesTheHeldMove(held)) return held;
         CloseFile(trim->Log);
         trim->LogHeld = false;
     }
@@ -298,6 +314,15 @@ bool ReplaceLogByCopy(Trim* trim) {
 
 // ---- After the move ----
 
+// Where the carrying over failed: lines are lost only where the old log holds more than was read
+// and carried (a size that cannot be had tells nothing).
+std::optional<KeepReason> LateLinesLeftBehind(const Trim& trim, uint64_t carried) {
+    uint64_t size = 0;
+    bool grown = InputFileSize(trim.Log, &size) && size > InputBytesTaken(trim.Log) + carried;
+    if (grown) return KeepReason::LateLinesLost;
+    return std::nullopt;
+}
+
 // Carries what was appended to the old log, still held, over into the new one, until a pause
 // brings nothing more; then the new log is flushed to the disk.
 std::optional<KeepReason> CarryOverLateLines(const Trim& trim) {
@@ -305,7 +330,7 @@ std::optional<KeepReason> CarryOverLateLines(const Trim& trim) {
     for (int round = 0; round < CarryOverRounds; ++round) {
         uint64_t before = carried;
         if (Failed(CarryOverAppended(trim.Log, trim.Copy, &carried)))
-            return KeepReason::LateLinesLost;
+            return LateLinesLeftBehind(trim, carried);
         if (round > 0 && carried == before) break;
         Sleep(CarryOverPause);
     }
@@ -313,15 +338,21 @@ std::optional<KeepReason> CarryOverLateLines(const Trim& trim) {
     return std::nullopt;
 }
 
-// What follows a move that went through: the file named ALL.TXT must be the copy, and what was
-// appended to the old log meanwhile goes into it.
+// What follows a move that went through: the file named ALL.TXT must be the copy (as far as the
+// file system tells files apart), and what was appended to the old log meanwhile goes into it.
 void FinishMove(Trim* trim) {
     trim->Report.Replaced = true;
+    // The move by the handle moved the copy itself; only a stamp that shows another file at
+    // the name says otherwise (one that cannot be taken, or finds no file, says nothing).
     FileStamp named, copy;
-    bool proven = StampOfNamedFile(LogName(trim->Folder), &named) &&
-                  StampOfOpenFile(trim->Copy, &copy) && SameFile(named, copy);
-    if (!proven) trim->Report.AfterMove = KeepReason::MoveNotProven;
-    if (proven && trim->LogHeld) trim->Report.AfterMove = CarryOverLateLines(*trim);
+    bool stamped = StampOfNamedFile(LogName(trim->Folder), &named) &&
+                   StampOfOpenFile(trim->Copy, &copy);
+    bool bothFiles = stamped && named.Exists && named.OnDisk && copy.OnDisk;
+    if (bothFiles && !SameIdentity(named, copy)) {
+        trim->Report.AfterMove = KeepReason::MoveNotProven;
+        return;
+    }
+    if (trim->LogHeld) trim->Report.AfterMove = CarryOverLateLines(*trim);
 }
 
 void CloseBoth(const Trim& trim) {

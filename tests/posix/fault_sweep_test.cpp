@@ -39,13 +39,13 @@ const SweepErrno kSweepErrnos[] = {
     {"ENOSPC", ENOSPC,
      faults::Open | faults::Write | faults::Ftruncate | faults::Rename | faults::Setxattr |
          faults::Fsetxattr | faults::ReserveSpace | faults::RenameReplacing | faults::Fsync |
-         faults::Append | faults::Exchange},
+         faults::Append},
     {"EIO", EIO, faults::kAllCalls},
     {"EACCES", EACCES,
      faults::Open | faults::Stat | faults::Lstat | faults::Rename | faults::Chmod |
          faults::Getxattr | faults::Setxattr | faults::Removexattr | faults::Fgetxattr |
          faults::Flistxattr | faults::Fsetxattr | faults::Fremovexattr | faults::RenameReplacing |
-         faults::Unlink | faults::Exchange},
+         faults::Unlink},
     {"EINTR", EINTR, faults::kAllCalls},
 };
 

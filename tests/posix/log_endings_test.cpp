@@ -223,7 +223,8 @@ TEST_F(LogEndings, EachEndingSaysHowFarTheLogWasReadAndWhyItStayed) {
 }
 
 // Only a sharing violation goes away by itself: a rename refused for want of permission is
-// tried once, not waited out.
+// not waited out. It is tried at most once each way: while the log is held, and once it is
+// closed (the way that Windows without the first takes).
 TEST_F(LogEndings, ARenameRefusedForWantOfPermissionIsNotWaitedOut) {
     for (int error : {EPERM, EACCES}) {
         SCOPED_TRACE(error);
@@ -235,7 +236,8 @@ TEST_F(LogEndings, ARenameRefusedForWantOfPermissionIsNotWaitedOut) {
 
         FilterRun();
 
-        EXPECT_EQ(hooks.renames, 1);
+        EXPECT_GE(hooks.renames, 1);
+        EXPECT_LE(hooks.renames, 2);
         EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), Log);
         EXPECT_TRUE(
             EndsKeptBecause("you have no permission to replace it", true, logFolder + "ALL.TMP"))

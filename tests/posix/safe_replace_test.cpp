@@ -44,6 +44,7 @@ struct Hooks {
     bool otherRunAtNextLook = false;    //
     int renameAttempts = 0;             //
     int copyFlushes = 0;                //
+    int flushesAtFirstRename = -1;      // copyFlushes when the first rename was tried
     int failFlushWith = 0;              // the flush of the copy fails with this errno
     std::function<void()> atSecondRead; // done before the log's second positioned read
     std::atomic<int> reads{0};          //
@@ -81,21 +82,26 @@ int FsyncWithSideEffects(int fd) {
 }
 
 // A virus scanner or backup tool that has the copy open for a moment: the rename is refused.
-int RenameWhileBusy(const char* from, const char* to) {
+bool TryOfTheMove() {
     hooks.renameAttempts++;
+    if (hooks.renameAttempts == 1) hooks.flushesAtFirstRename = hooks.copyFlushes;
     if (hooks.otherRun && hooks.renameAttempts == 1) {
         if (hooks.otherRunBetweenTries) {
             hooks.otherRunAtNextLook = true;
             errno = EBUSY;
-            return -1;
+            return false;
         }
         hooks.otherRun();
     }
     if (hooks.busyForGood || Clock::now() < hooks.busyUntil) {
         errno = EBUSY;
-        return -1;
+        return false;
     }
-    return rename(from, to);
+    return true;
+}
+
+int RenameWhileBusy(const char* from, const char* to) {
+    return TryOfTheMove() ? rename(from, to) : -1;
 }
 
 // Each try of the move begins by looking at the log by its name (the entry itself, a link not
@@ -139,6 +145,7 @@ class SafeReplace : public InProcessRun {
         hooks.busyForGood = false;
         hooks.renameAttempts = 0;
         hooks.copyFlushes = 0;
+        hooks.flushesAtFirstRename = -1;
         hooks.failFlushWith = 0;
         hooks.reads = 0;
         hooks.faultAt = -1;
@@ -180,7 +187,7 @@ TEST_F(SafeReplace, TheCopyIsFlushedToTheDiskBeforeItTakesTheLogsPlace) {
     FilterRun();
     EXPECT_TRUE(Replaced());
     EXPECT_EQ(FileBytes(log), Selected);
-    EXPECT_EQ(hooks.copyFlushes, 1);
+    EXPECT_EQ(hooks.flushesAtFirstRename, 1);
     EXPECT_EQ(hooks.renameAttempts, 1);
 }
 
@@ -213,10 +220,15 @@ TEST_F(SafeReplace, ALogWrittenAfterItWasReadIsKept) {
         std::optional<std::string> before;
         void (*change)();
         std::string after;
+        const char* reason;
     } cases[] = {
-        {"a line appended to the log", Log, AppendLateLine, Log + kLateLine},
-        {"a log appears where there was none", std::nullopt, AppendLateLine, kLateLine},
-        {"a twin of the log takes its name", Log, PutTwinInTheLogsPlace, Log},
+        {"a line appended to the log", Log, AppendLateLine, Log + kLateLine,
+         "it changed after it was read (close WSJT-X first)"},
+        // Y makes no log where there was none, and so replaces none that appears.
+        {"a log appears where there was none", std::nullopt, AppendLateLine, kLateLine,
+         "there is no log in that folder"},
+        {"a twin of the log takes its name", Log, PutTwinInTheLogsPlace, Log,
+         "it changed after it was read (close WSJT-X first)"},
     };
     int serial = 0;
     for (const auto& c : cases) {
@@ -225,9 +237,8 @@ TEST_F(SafeReplace, ALogWrittenAfterItWasReadIsKept) {
         hooks.atCopyFlush = c.change;
         Type("K1ABC\rYx");
         FilterRun();
-        std::vector<std::string> ending = {
-            "ALL.TXT was not replaced: it changed after it was read (close WSJT-X first)",
-            Asterisks};
+        std::vector<std::string> ending = {std::string("ALL.TXT was not replaced: ") + c.reason,
+                                           Asterisks};
         if (!c.before) ending.push_back("ALL.TXT was not found in " + logFolder);
         ending.push_back(CopyWrittenRow + copy);
         ending.push_back("Press Any Key");
@@ -625,11 +636,10 @@ TEST_F(SafeReplace, ACopyThatIsNotThisRunsOwnPlainFileNeverTakesTheLogsPlace) {
     }
 }
 
-// Two runs in one folder: this run (K1ABC, Y) has closed its copy when another run (W2XYZ, N)
-// starts. While this run waits to try the move again, the other run writes ALL.TMP anew: the
-// next try finds a copy that is not this run's own and keeps the log. While the move itself is
-// under way, the other run cannot open ALL.TMP and leaves it alone: this run's copy becomes the
-// log. The other run's lines never do.
+// Two runs in one folder: this run (K1ABC, Y) holds its copy from its creation to the move, so
+// that another run (W2XYZ, N) that starts between two tries of the move, or during the move,
+// can neither remove ALL.TMP nor write it anew: it ends saying that no copy could be written,
+// and this run's copy becomes the log. The other run's lines never do.
 TEST_F(SafeReplace, ACopyThatAnotherRunWroteAnewIsNeverMovedOverTheLog) {
     // The lines for W2XYZ: those that name it in capitals.
     const std::string otherCopy =
@@ -649,7 +659,9 @@ TEST_F(SafeReplace, ACopyThatAnotherRunWroteAnewIsNeverMovedOverTheLog) {
             char byte = 0;
             bool started = read(go[0], &byte, 1) == 1;
             if (started) FilterRun();
-            _exit(started && AsksForAKey() ? 0 : 1);
+            bool noCopy = ScreenText().find("No copy of the ALL.TXT file could be written") !=
+                          std::string::npos;
+            _exit(started && AsksForAKey() && noCopy ? 0 : 1);
         }
         close(go[0]);
         int otherStatus = -1;
@@ -664,17 +676,11 @@ TEST_F(SafeReplace, ACopyThatAnotherRunWroteAnewIsNeverMovedOverTheLog) {
 
         close(go[1]);
         if (hooks.renameAttempts == 0) waitpid(other, &otherStatus, 0);
-        EXPECT_EQ(otherStatus, 0);          // the other run ran to its end
-        EXPECT_EQ(hooks.renameAttempts, 1); // the move is not tried again
-        if (betweenTries) {
-            EXPECT_FALSE(Replaced());
-            EXPECT_EQ(FileBytes(log), Log);
-            EXPECT_EQ(FileBytes(copy), otherCopy);
-        } else {
-            EXPECT_TRUE(Replaced());
-            EXPECT_EQ(FileBytes(log), Selected);
-            EXPECT_FALSE(Exists(copy));
-        }
+        EXPECT_EQ(otherStatus, 0); // the other run ran to its end, without a copy
+        EXPECT_TRUE(Replaced());
+        EXPECT_EQ(FileBytes(log), Selected);
+        EXPECT_NE(FileBytes(log), otherCopy);
+        EXPECT_FALSE(Exists(copy));
         hooks.renameAttempts = 0;
     }
 }
@@ -818,8 +824,8 @@ void RewriteInTheSameTimeStep(const std::string& path, const std::string& bytes)
 }
 
 // A log written a moment before the run and rewritten in place at the same size, with the same
-// last-write time, while it is read or after it was read: its stamps cannot tell, its bytes can.
-// Y keeps it.
+// last-write time, while it is read or after it was read: its size and last-write time cannot
+// tell, its change time (which no program can set back) and its bytes can. Y keeps it.
 TEST_F(SafeReplace, ALogRewrittenWithinItsTimeStepIsKept) {
     auto [before, after] = LogAndItsRewrite();
     for (bool whileRead : {true, false}) {
@@ -834,9 +840,9 @@ TEST_F(SafeReplace, ALogRewrittenWithinItsTimeStepIsKept) {
         FilterRun();
 
         EXPECT_GE(hooks.reads, 2);
-        EXPECT_TRUE(
-            EndsKeptBecause("it changed while it was read (close WSJT-X first)", true, copy))
-            << ScreenText();
+        const char* reason = whileRead ? "it changed while it was read (close WSJT-X first)"
+                                       : "it changed after it was read (close WSJT-X first)";
+        EXPECT_TRUE(EndsKeptBecause(reason, true, copy)) << ScreenText();
         EXPECT_EQ(FileBytes(log), after);
         EXPECT_EQ(WrittenAt(hooks.logPath).tv_nsec, stamped.tv_nsec);
         EXPECT_EQ(hooks.renameAttempts, 0);

@@ -39,7 +39,6 @@
     X(RenameReplacing, rename, int(const char*, const char*), ::rename)                            \
     X(Link, link, int(const char*, const char*), ::link)                                           \
     X(Unlink, unlink, int(const char*), ::unlink)                                                  \
-    X(Exchange, rename_exchange, int(const char*, const char*), RenameExchange)                    \
     X(Append, append, ssize_t(int, const void*, size_t), AppendToFile)                             \
     X(Fsync, fsync, int(int), ::fsync)                                                             \
     X(Flock, flock, int(int, int), ::flock)                                                        \

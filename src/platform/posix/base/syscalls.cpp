@@ -48,22 +48,6 @@ int RenameNoReplace(const char* from, const char* to) {
 #endif
 }
 
-int RenameExchange(const char* from, const char* to) {
-#if defined(__linux__)
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
-    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
-#else
-    return static_cast<int>(
-        ::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 2 /* RENAME_EXCHANGE */));
-#endif
-#else
-    (void)from;
-    (void)to;
-    errno = EINVAL;
-    return -1;
-#endif
-}
-
 // O_APPEND is set on the descriptor for the one write and taken off again, so that the bytes
 // land after whatever another process appended meanwhile.
 ssize_t AppendToFile(int fd, const void* bytes, size_t count) {

@@ -22,13 +22,11 @@
 //
 // The move of an open file goes by the name the handle was opened by (or last moved to), which
 // must still hold the handle's file: a file that another program put there is never moved
-// (ERROR_FILE_INVALID). With FILE_RENAME_FLAG_POSIX_SEMANTICS a target that another handle holds
-// is replaced all the same, as Windows replaces one whose handles share deletion; its holders
-// keep the replaced file. Where the system can, the two names are swapped in one step and
-// checked, so that what takes the new name is proven to be the handle's file: anything else
-// (a file put in either place meanwhile) is swapped back and the move fails with
-// ERROR_FILE_INVALID; the replaced file is then removed from the old name. The folder is always
-// synced.
+// (ERROR_FILE_INVALID). (A file put there between that look and the rename itself would be moved:
+// the caller proves afterwards, by the identity of the file at the new name, that it was not.)
+// With FILE_RENAME_FLAG_POSIX_SEMANTICS a target that another handle holds is replaced all the
+// same, as Windows replaces one whose handles share deletion; its holders keep the replaced
+// file. The folder is always synced.
 #include "internal/file_access.h"
 #include "internal/file_handle.h"
 #include "internal/file_attributes.h"
@@ -248,26 +246,9 @@ DWORD RefusalToReplaceHeld(const std::string& to, const struct stat& target, boo
     return 0;
 }
 
-// Swaps the names, proves that each now holds the file it should, and removes the replaced file
-// from the old name; 0, EINVAL where the names cannot be swapped (nothing done), EBUSY when
-// another file stood in a place (swapped back), or another errno.
-int SwapAndProve(const std::string& from, const struct stat& own, const std::string& to,
-                 const struct stat& target) {
-    if (RetryInterrupted([&] { return sys.rename_exchange(from.c_str(), to.c_str()); }) != 0)
-        return errno == ENOSYS || errno == ENOTSUP ? EINVAL : errno;
-    if (!EntryIs(to, own) || !EntryIs(from, target)) {
-        RetryInterrupted([&] { return sys.rename_exchange(from.c_str(), to.c_str()); });
-        return EBUSY;
-    }
-    // The replaced file goes, as a rename replacing it would take it; its holders keep it. Should
-    // the removal fail, the move stands all the same: the new name holds the right file.
-    RetryInterrupted([&] { return sys.unlink(from.c_str()); });
-    return 0;
-}
-
-// Moves the open file `own` (at `from`) onto the existing `to`, passing on the replaced file's
-// access; 0 or the errno, or *refusal.
-int ReplaceByOpenFile(const std::string& from, const struct stat& own, const std::string& to,
+// Moves the open file at `from` onto the existing `to`, passing on the replaced file's access; 0
+// or the errno, or *refusal.
+int ReplaceByOpenFile(const std::string& from, const std::string& to,
                       const struct stat& target, bool posixSemantics, DWORD* refusal) {
     *refusal = RefusalToReplaceHeld(to, target, posixSemantics);
     if (*refusal != 0) return 0;
@@ -275,8 +256,6 @@ int ReplaceByOpenFile(const std::string& from, const struct stat& own, const std
         if (int error = PassOwnershipOn(from, to, target, refusal)) return error;
         if (*refusal != 0) return 0;
     }
-    int error = SwapAndProve(from, own, to, target);
-    if (error != EINVAL) return error;
     return RetryInterrupted([&] { return sys.rename(from.c_str(), to.c_str()); }) == 0 ? 0 : errno;
 }
 
@@ -293,7 +272,7 @@ int MoveOpenFile(FileHandle* file, const std::string& to, bool replace, bool pos
     if (StatEntry(to, &target)) {
         if (!replace) *refusal = ERROR_ALREADY_EXISTS;
         if (!replace) return 0;
-        return ReplaceByOpenFile(file->path, own, to, target, posixSemantics, refusal);
+        return ReplaceByOpenFile(file->path, to, target, posixSemantics, refusal);
     }
     if (errno != ENOENT) return errno;
     return RetryInterrupted([&] { return sys.rename_noreplace(file->path.c_str(), to.c_str()); }) ==
@@ -322,7 +301,6 @@ BOOL RenameOpenFile(HANDLE handle, FILE_INFO_BY_HANDLE_CLASS kind, const FILE_RE
     int error = MoveOpenFile(file, to, replace, posixSemantics, &refusal);
     if (refusal != 0) return FailWith(refusal);
     if (error == EBUSY && IsMountPoint(to)) error = EXDEV;
-    if (error == EBUSY) return FailWith(ERROR_FILE_INVALID); // another file stood in a place
     if (error == ENOENT) return FailWith(ERROR_PATH_NOT_FOUND, error);
     if (error != 0) return FailWithErrno(error);
     file->path = to;
