@@ -8,6 +8,8 @@ namespace {
 
 constexpr char Unnamed = '?'; // a pattern character: every operation on names refuses it
 
+bool LettersLost = false; // the last folder name given had characters marked Unnamed
+
 // Converts the units to text; true when the text converts back to exactly those units.
 bool ConvertsWithoutLoss(const WideText& units, Text* text) {
     *text = WideToAnsi(units);
@@ -53,8 +55,14 @@ Text WithUnheldCharactersMarked(const WideText& folder) {
 
 Text FolderText(const WideText& folder) {
     Text text;
+    LettersLost = false;
     if (ConvertsWithoutLoss(folder, &text)) return text;
     WideText shortName = ShortName(folder);
     if (!shortName.empty() && ConvertsWithoutLoss(shortName, &text)) return text;
+    LettersLost = true;
     return WithUnheldCharactersMarked(folder);
+}
+
+bool FolderLettersLost() {
+    return LettersLost;
 }

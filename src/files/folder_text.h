@@ -11,3 +11,6 @@
 // cannot hold: no file can be opened, deleted or renamed by such a name, so a run never works
 // in another folder whose name happens to be the best-fit substitute (Lukasz for Łukasz).
 Text FolderText(const WideText& folder);
+// Whether the last name that FolderText gave has "?" in the place of characters that the code
+// page cannot hold (rather than a "?" of the folder's own name, which a POSIX system allows).
+bool FolderLettersLost();

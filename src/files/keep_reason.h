@@ -6,6 +6,7 @@
 #include "files/file_stamps.h"
 #include "files/named_entry.h"
 
+#include <cstddef>
 #include <cstdint>
 
 enum class KeepReason : uint8_t {
@@ -55,12 +56,13 @@ enum class KeepReason : uint8_t {
     LogOwnedByAnother,   // the copy cannot be given the log's owner (natively: another user's)
     LogGroupNotOwn,      // the copy cannot be given the log's group (natively: not the user's)
     RenameFailed,        // the rename failed for another reason: natively also when the log's
-                         // access (mode, ACL, user attributes) cannot be passed on to the copy;
-                         // the last reason, which the tests count by
+                         // access (mode, ACL, user attributes) cannot be passed on to the copy
     // After a move that went through (LogReport::AfterMove).
     MoveNotProven, // the file now named ALL.TXT is not the copy
     LateLinesLost, // what was appended to the old log meanwhile could not be carried over
 };
+// How many reasons there are: the tables that give each its words walk them all.
+inline constexpr size_t KeepReasonCount = static_cast<size_t>(KeepReason::LateLinesLost) + 1;
 
 // Why an existing log (its name is taken) could not be opened for reading.
 KeepReason WhyLogNotOpened(const FileError& error, NamedEntry entry);

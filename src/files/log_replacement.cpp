@@ -9,6 +9,7 @@
 #include "files/copy_proof.h"
 #include "files/counted_name.h"
 #include "files/file_stamps.h"
+#include "files/folder_text.h"
 #include "files/held_files.h"
 #include "files/log_digest.h"
 #include "files/log_owner.h"
@@ -75,13 +76,12 @@ void NoteReading(LogReport* report, LogReading reading, KeepReason reason) {
 
 // ---- The opens ----
 
-// Why the folder's name cannot name the files: too long, or with a character that no file name
-// may hold ("?" or "*", which a name given with letters that the code page lacks may get), or
-// letters that the system cannot spell.
+// Why the folder's name cannot name the files: too long, letters that the system cannot spell
+// (each marked "?"), or a "?" or "*" of its own, which no file name may hold.
 KeepReason WhyNameUnusable(const Text& name) {
     WideText wide = AnsiToWide(name);
     if (wide.size() > CountedNameCapacity) return KeepReason::FolderNameTooLong;
-    if (HoldsPatternOrZero(wide)) return KeepReason::FolderNameHasPattern;
+    if (!FolderLettersLost() && HoldsPatternOrZero(wide)) return KeepReason::FolderNameHasPattern;
     return KeepReason::FolderNameUnusable;
 }
 
@@ -345,8 +345,8 @@ void FinishMove(Trim* trim) {
     // The move by the handle moved the copy itself; only a stamp that shows another file at
     // the name says otherwise (one that cannot be taken, or finds no file, says nothing).
     FileStamp named, copy;
-    bool stamped = StampOfNamedFile(LogName(trim->Folder), &named) &&
-                   StampOfOpenFile(trim->Copy, &copy);
+    bool stamped =
+        StampOfNamedFile(LogName(trim->Folder), &named) && StampOfOpenFile(trim->Copy, &copy);
     bool bothFiles = stamped && named.Exists && named.OnDisk && copy.OnDisk;
     if (bothFiles && !SameIdentity(named, copy)) {
         trim->Report.AfterMove = KeepReason::MoveNotProven;

@@ -43,10 +43,10 @@ struct OpenFileRecord {
     uint8_t Access = 0;
     WCHAR Name[FileNameCapacity + 1] = {}; // as passed to CreateFileW, zero-terminated
     FileStamp AsOpened;                    // the file when it was opened
-    uint64_t Base = 0; // input: file offset of Buffer[0]; output: the bytes written so far
-    uint32_t Position = 0;                 // input: index of the next unread byte in Buffer
-    uint32_t Count = 0;                    // input: valid bytes in Buffer
-    uint32_t FillSize = InputBufferSize;   // input: bytes a fill reads at most (whole blocks)
+    uint64_t Base = 0;     // input: file offset of Buffer[0]; output: the bytes written so far
+    uint32_t Position = 0; // input: index of the next unread byte in Buffer
+    uint32_t Count = 0;    // input: valid bytes in Buffer
+    uint32_t FillSize = InputBufferSize; // input: bytes a fill reads at most (whole blocks)
     uint32_t EndMarker = 0; // input: index of the fill's first 0x1A, or Count when it holds none
     // Input: a read of the fill that failed after the blocks before it had been read; reported
     // when those bytes have been taken, as the read made then would have been.

@@ -115,8 +115,8 @@ int RefusingFtruncate(int fd, off_t length) {
 } // namespace
 
 // A copy written in full is not called unwritten because the file system refuses to set its end
-// where it already is: N shows where it is, Y puts it in the log's place. Where the emptying of
-// an older, longer copy is refused, the copy is not written, and the log stays.
+// where it already is: N shows where it is, Y puts it in the log's place. An older, longer copy
+// is removed, never emptied, so that a file system that refuses every length does not matter.
 TEST_F(CopyFaults, ACopyWholeWhereTheFileSystemRefusesToSetItsEndIsWritten) {
     const struct {
         const char* situation;
@@ -126,7 +126,7 @@ TEST_F(CopyFaults, ACopyWholeWhereTheFileSystemRefusesToSetItsEndIsWritten) {
     } cases[] = {
         {"its own length refused, answer N", false, "N", true},
         {"its own length refused, answer Y", false, "Y", true},
-        {"every length refused, an older copy", true, "Y", false},
+        {"every length refused, an older copy", true, "Y", true},
     };
     int serial = 0;
     for (const auto& c : cases) {

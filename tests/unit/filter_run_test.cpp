@@ -82,8 +82,9 @@ TEST_F(InProcessRun, TheAnswerYReplacesOnlyWhatCanSafelyBeReplacedAndSaysWhyNot)
          std::nullopt, nullptr, true},
         {"an empty log", WithFolder, "", 0, Free, std::nullopt, Writable, "", std::nullopt, nullptr,
          true},
-        {"the log is missing: the copy takes its name", WithFolder, std::nullopt, 0, Free,
-         std::nullopt, Writable, "", std::nullopt, nullptr, true},
+        // Y makes no log where there was none: the folder stays as it was but for the copy.
+        {"the log is missing", WithFolder, std::nullopt, 0, Free, std::nullopt, Writable,
+         std::nullopt, "", "there is no log in that folder", true},
         {"no line for the call sign (a typo)", WithFolder, "W1XYZ W2AAA\r\n", 0, Free, std::nullopt,
          Writable, "W1XYZ W2AAA\r\n", "", "no line holds K1ABC", true},
         {"only its own CQ calls: nothing kept", WithFolder, "CQ K1ABC FN42\n", 0, Free,

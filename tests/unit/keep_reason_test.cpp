@@ -155,6 +155,8 @@ TEST(KeepReasons, EachReasonHasWordsOfItsOwnThatNameItsCause) {
         {KeepReason::NoFolder, "folder does not exist", nullptr},
         {KeepReason::FolderNameTooLong, "too long", nullptr},
         {KeepReason::FolderNameUnusable, "cannot spell", nullptr},
+        {KeepReason::FolderNameHasPattern, "a ? or a *", "cannot spell"},
+        {KeepReason::NoLog, "no log in that folder", nullptr},
         {KeepReason::LogHeld, "another program", "permission"},
         {KeepReason::LogNoPermission, "permission", "another program"},
         {KeepReason::LogIsFolder, "a folder", "another program"},
@@ -172,6 +174,7 @@ TEST(KeepReasons, EachReasonHasWordsOfItsOwnThatNameItsCause) {
         {KeepReason::CopyReadOnly, "read-only", "another program"},
         {KeepReason::CopyHiddenOrSystem, "hidden", "another program"},
         {KeepReason::CopyNotOwnFile, "not a file of its own", nullptr},
+        {KeepReason::CopyIsMountPoint, "mounted on ALL.TMP", "another program"},
         {KeepReason::DiskFull, "disk is full", nullptr},
         {KeepReason::DiskWriteProtected, "write-protected", nullptr},
         {KeepReason::CopyNotWritten, "could not be written", nullptr},
@@ -183,7 +186,10 @@ TEST(KeepReasons, EachReasonHasWordsOfItsOwnThatNameItsCause) {
         {KeepReason::CopyNotPlain, "ALL.TMP is read-only, hidden or a system file", nullptr},
         {KeepReason::FileHeld, "another program", "permission"},
         {KeepReason::ReplaceNoPermission, "permission", "another program"},
-        {KeepReason::RenameFailed, "could not take its name", nullptr},
+        {KeepReason::RenameFailed, "could not take its name and", nullptr},
+        {KeepReason::DiskFullAtMove, "disk is full: ALL.TMP could not take its name", nullptr},
+        {KeepReason::MoveNotProven, "is not the copy", nullptr},
+        {KeepReason::LateLinesLost, "during the replace", nullptr},
         {KeepReason::LogIsMountPoint, "mounted on it", "another program"},
         {KeepReason::LogNotReadWhole, "not read in one piece", nullptr},
         {KeepReason::LogOwnedByAnother, "belongs to another user", "another program"},
@@ -207,8 +213,7 @@ TEST(KeepReasons, EachReasonHasWordsOfItsOwnThatNameItsCause) {
               "it belongs to op: run calltrim as op");
     EXPECT_EQ(KeepReasonText(KeepReason::LogGroupNotOwn, "", "ham"),
               "its group ham is not one of yours: run calltrim as a member of ham");
-    EXPECT_EQ(texts.size(), static_cast<size_t>(KeepReason::RenameFailed) + 1)
-        << "a reason without a row here";
+    EXPECT_EQ(texts.size(), KeepReasonCount) << "a reason without a row here";
 }
 
 } // namespace

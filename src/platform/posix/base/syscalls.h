@@ -15,10 +15,10 @@ namespace posix {
 // One entry per call of syscall_list.h. Three are not plain system calls: reserve_space reserves
 // disk space for [offset, offset + length) without changing the file's size (Linux fallocate with
 // FALLOC_FL_KEEP_SIZE; ENOTSUP where there is no such call), rename_noreplace fails where the
-// target exists (rename is rename(2), which replaces the target in one step), append writes at the end of the file whatever its offset,
-// in one step with any other process's appends (write(2) with O_APPEND set for the call), and start_thread
-// is pthread_create with the default attributes that, like the others, answers 0 or -1 with
-// errno set (EAGAIN when no thread can be had).
+// target exists (rename is rename(2), which replaces the target in one step), append writes at the
+// end of the file whatever its offset, in one step with any other process's appends (write(2) with
+// O_APPEND set for the call), and start_thread is pthread_create with the default attributes that,
+// like the others, answers 0 or -1 with errno set (EAGAIN when no thread can be had).
 template <class Signature> using SystemCall = Signature*;
 
 struct SystemCalls {

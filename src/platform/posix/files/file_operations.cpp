@@ -232,10 +232,13 @@ BOOL MoveEntry(LPCWSTR existing, LPCWSTR target, DWORD flags) {
     return TRUE;
 }
 
-// Whether the entry at path is the file that st describes (same device and file number).
+// Whether the entry at path is the file that st describes (same device and file number, as far
+// as the file system tells files apart: one that gives no file numbers gives every file the same).
 bool EntryIs(const std::string& path, const struct stat& st) {
     struct stat entry {};
-    return StatEntry(path, &entry) && entry.st_dev == st.st_dev && entry.st_ino == st.st_ino;
+    if (!StatEntry(path, &entry)) return false;
+    bool numbered = entry.st_ino != 0 && st.st_ino != 0;
+    return !numbered || (entry.st_dev == st.st_dev && entry.st_ino == st.st_ino);
 }
 
 // Why an existing target may not be replaced by the move of an open file; 0 when it may.
@@ -248,8 +251,8 @@ DWORD RefusalToReplaceHeld(const std::string& to, const struct stat& target, boo
 
 // Moves the open file at `from` onto the existing `to`, passing on the replaced file's access; 0
 // or the errno, or *refusal.
-int ReplaceByOpenFile(const std::string& from, const std::string& to,
-                      const struct stat& target, bool posixSemantics, DWORD* refusal) {
+int ReplaceByOpenFile(const std::string& from, const std::string& to, const struct stat& target,
+                      bool posixSemantics, DWORD* refusal) {
     *refusal = RefusalToReplaceHeld(to, target, posixSemantics);
     if (*refusal != 0) return 0;
     if (S_ISREG(target.st_mode)) {
