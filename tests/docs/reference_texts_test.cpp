@@ -1,6 +1,7 @@
 // The reference holds, word for word, every text that a run can end with, so that an operator
 // who looks up the words on the screen finds them: each reason that KeepReasonText gives, and
-// each text of the run's own rows, read from the file they live in (src/filter/filter_run.cpp).
+// each text of the run's own rows, read from the files they live in (every string literal of
+// src/filter/filter_run.cpp).
 // Both forms that the build makes from the one source are read as the operator reads them: the
 // manual page as man shows it, and README.txt of the Windows zips.
 #include "filter/keep_reason_text.h"
@@ -14,9 +15,8 @@
 #include <string>
 #include <vector>
 
-#ifndef CALLTRIM_REFERENCE_FORMS
-#error                                                                                             \
-    "CALLTRIM_REFERENCE_FORMS names the reference's rendered forms, and CALLTRIM_ROW_SOURCE the run's rows"
+#if !defined(CALLTRIM_REFERENCE_FORMS) || !defined(CALLTRIM_ROW_SOURCES)
+#error "the reference's forms and the texts' sources are named by tests/docs/CMakeLists.txt"
 #endif
 
 namespace {
@@ -139,9 +139,11 @@ TEST(ReferenceTexts, WalkEveryReason) {
 }
 
 TEST(ReferenceTexts, HoldEveryTextOfTheRunsRows) {
-    std::vector<std::string> rows = StringLiterals(ReadFile(CALLTRIM_ROW_SOURCE));
-    ASSERT_FALSE(rows.empty()) << "no text read from " << CALLTRIM_ROW_SOURCE;
-    ExpectInEveryForm(rows, "the text");
+    for (const char* path : {CALLTRIM_ROW_SOURCES}) {
+        std::vector<std::string> rows = StringLiterals(ReadFile(path));
+        ASSERT_FALSE(rows.empty()) << "no text read from " << path;
+        ExpectInEveryForm(rows, std::string("the text of ") + path);
+    }
 }
 
 // The reading of the rows' source itself: joined literals, and none from a comment, a character
