@@ -1,13 +1,14 @@
 # The native program's installation and its Debian package (cmake --build build/native --target
-# package): /usr/bin/calltrim stripped, the manual page calltrim(1), the README (the operator's
-# part: getting, running and every behaviour; the developers' docs/DEVELOPING.md stays in the
-# source), the licence as the package's copyright file and a changelog, laid out as Debian policy
-# wants them.
+# package): /usr/bin/calltrim stripped, the manual page calltrim(1) (the full reference), the
+# README (the operator's page; the developers' docs/DEVELOPING.md stays in the source), the
+# licence as the package's copyright file and a changelog, laid out as Debian policy wants them.
 include(GNUInstallDirs)
 
-# The manual page, with the version filled in and compressed as Debian wants it (gzip -9n: no
-# name or time stamp inside, so the same page gives the same bytes).
-configure_file(${CMAKE_SOURCE_DIR}/docs/calltrim.1 ${CMAKE_BINARY_DIR}/docs/calltrim.1 @ONLY)
+# The manual page, the reference's source with the version filled in (cmake/reference.cmake),
+# compressed as Debian wants it (gzip -9n: no name or time stamp inside, so the same page gives
+# the same bytes).
+include(cmake/reference.cmake)
+calltrim_reference(page ${CMAKE_BINARY_DIR}/docs/calltrim.1)
 # The changelog of a package that is its own upstream, dated SOURCE_DATE_EPOCH (which
 # string(TIMESTAMP) reads), and the licence in Debian's copyright format.
 set(CALLTRIM_MAINTAINER "the calltrim authors <calltrim@example.org>")

@@ -1,9 +1,13 @@
-# The Windows package: a zip with calltrim.exe, a README for Windows users and the license
+# The Windows package: a zip with calltrim.exe, the reference as README.txt and the license
 # (cmake --build --preset mingw --target package, or the preset mingw-x86 for 32-bit Windows),
 # and beside it the zip's SHA-256 checksum (calltrim-*-windows-x64.zip.sha256 or
 # calltrim-*-windows-x86.zip.sha256, in the form sha256sum -c reads).
+include(cmake/reference.cmake)
 install(TARGETS calltrim RUNTIME DESTINATION .)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/README-windows.txt DESTINATION . RENAME README.txt)
+# README.txt: the reference rendered as plain text for Windows, with CR LF line ends.
+calltrim_reference(windows-text ${CMAKE_BINARY_DIR}/README.txt)
+add_custom_target(calltrim_readme ALL DEPENDS ${CMAKE_BINARY_DIR}/README.txt)
+install(FILES ${CMAKE_BINARY_DIR}/README.txt DESTINATION .)
 # With CR LF line ends, as the README, so that every Windows editor shows its lines.
 configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt @ONLY
                NEWLINE_STYLE CRLF)

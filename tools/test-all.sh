@@ -19,7 +19,8 @@ version="$(sed -n 's/^project(calltrim VERSION \([0-9.]*\).*/\1/p' CMakeLists.tx
 
 # The Windows program for one processor (preset mingw: x64, mingw-x86: x86): configured, built,
 # tested under Wine in its build's own prefix, and packaged; the zip must hold the program, the
-# README and the licence, and nothing else, and the checksum beside it must match it.
+# README and the licence, and nothing else, its text files must end their lines with CR LF, and
+# the checksum beside it must match it.
 windows_build() {
     local preset="$1" architecture="$2"
     echo "=== $preset: configure, build, Wine prefix, test under Wine, package"
@@ -60,6 +61,14 @@ windows_build() {
     echo "$package: $(echo "$contents" | tr '\n' ' ')"
     # The checksum file beside the zip names the zip and matches it.
     (cd "$(dirname "$package")" && sha256sum --strict -c "$(basename "$package").sha256")
+    # Every .txt in it ends its lines with CR LF, and README.txt is the reference as its one
+    # source, docs/calltrim.1, makes it.
+    local readme
+    readme="$(mktemp)"
+    cmake -DFORM=windows-text -DSOURCE=docs/calltrim.1 -DOUTPUT="$readme" -DVERSION="$version" \
+        -DGROFF="$(command -v groff)" -P cmake/render_reference.cmake
+    python3 tools/check_zip_text.py "$package" --same README.txt="$readme"
+    rm -f "$readme"
 }
 
 # Whether Wine runs the 32-bit test program of the build: it cannot where the kernel runs no
