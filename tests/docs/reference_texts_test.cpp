@@ -65,7 +65,7 @@ std::vector<Form> ReferenceForms() {
 // that could not be named).
 std::set<Text> ReasonTexts() {
     std::set<Text> texts;
-    for (int value = 0; value <= static_cast<int>(KeepReason::RenameFailed); ++value) {
+    for (size_t value = 0; value < KeepReasonCount; ++value) {
         auto reason = static_cast<KeepReason>(value);
         texts.insert(KeepReasonText(reason, ExampleCallSign, ExampleAccount));
         texts.insert(KeepReasonText(reason, {}, {}));
@@ -131,11 +131,12 @@ TEST(ReferenceTexts, HoldEveryReasonWordForWord) {
     ExpectInEveryForm({reasons.begin(), reasons.end()}, "the reason");
 }
 
-// The walk above ends at RenameFailed: no reason may come after it unwalked.
+// The walk above ends at the last reason that KeepReasonCount counts: none comes after it
+// unwalked.
 TEST(ReferenceTexts, WalkEveryReason) {
-    auto pastTheLast = static_cast<KeepReason>(static_cast<int>(KeepReason::RenameFailed) + 1);
+    auto pastTheLast = static_cast<KeepReason>(KeepReasonCount);
     EXPECT_EQ(KeepReasonText(pastTheLast, ExampleCallSign, ExampleAccount), "")
-        << "a reason comes after RenameFailed: walk the reasons to the last one";
+        << "a reason comes after the last one counted: count the reasons to the last one";
 }
 
 TEST(ReferenceTexts, HoldEveryTextOfTheRunsRows) {
