@@ -25,6 +25,7 @@
 #include <sys/xattr.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -954,3 +955,82 @@ TEST_F(SafeReplace, TheMoveNeverChangesWhatALinkPointsTo) {
 }
 
 } // namespace
+
+namespace {
+
+// WSJT-X as it writes its log on Linux: for each line it opens ALL.TXT to append, writes the
+// line and closes it, taking no lock. Each line holds the call sign, so that every trim keeps it.
+class AppendingWriter {
+  public:
+    explicit AppendingWriter(std::string path) : path_(std::move(path)) {
+        thread_ = std::thread([this] { Write(); });
+    }
+    ~AppendingWriter() { Stop(); }
+    // Stops writing; the number of lines written.
+    int Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        return written_;
+    }
+    static std::string Line(int number) {
+        return "260105_0100" + std::to_string(number % 10) + " 14.074 Rx FT8 -10 0.1 1500 K1ABC W" +
+               std::to_string(number) + "Q\r\n";
+    }
+
+  private:
+    void Write() {
+        while (!stop_) {
+            int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (fd >= 0) {
+                std::string line = Line(written_ + 1);
+                if (write(fd, line.data(), line.size()) == ssize_t(line.size())) ++written_;
+                close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(300 + (written_ * 7919) % 2700));
+        }
+    }
+    std::string path_;
+    std::atomic<bool> stop_{false};
+    int written_ = 0;
+    std::thread thread_;
+};
+
+} // namespace
+
+// Many answers Y while a writer appends to the log every few milliseconds: whether a run keeps
+// the log (it changed) or replaces it, every line the writer wrote is in the log afterwards,
+// once each and in the order written, also a line appended in the instant of the move.
+TEST_F(SafeReplace, EveryLineThatAWriterAppendsDuringManyRunsIsInTheLogAfterwards) {
+    Prepare("writer", Log);
+    posix::ResetSystemCalls();
+    AppendingWriter writer(hooks.logPath);
+    int replaced = 0;
+    for (int run = 0; run < 40; ++run) {
+        FlushConsoleInputBuffer(Keys);
+        Type("K1ABC\rYx");
+        FilterRun();
+        if (Replaced()) ++replaced;
+    }
+    int written = writer.Stop();
+    std::string bytes = FileBytes(log);
+    size_t from = 0;
+    for (int number = 1; number <= written; ++number) {
+        size_t at = bytes.find(AppendingWriter::Line(number), from);
+        ASSERT_NE(at, std::string::npos) << "line " << number << " of " << written << " is lost";
+        from = at + 1;
+    }
+    EXPECT_GT(written, 0);
+    std::printf("appending writer: %d lines, %d of 40 runs replaced the log\n", written, replaced);
+}
+
+// WSJT-X appends a line after the last check, in the very instant of the move: the line lands in
+// the old log, which the run still holds, and is carried over into the new one.
+TEST_F(SafeReplace, ALineAppendedInTheInstantOfTheMoveIsCarriedOverIntoTheNewLog) {
+    Prepare("instant", Log);
+    hooks.otherRun = AppendLateLine; // at the first try of the move, before the rename itself
+    Type("K1ABC\rYx");
+    FilterRun();
+    EXPECT_TRUE(Replaced()) << ScreenText();
+    EXPECT_EQ(FileBytes(log), Selected + kLateLine);
+    EXPECT_FALSE(Exists(copy));
+}
