@@ -20,6 +20,15 @@ static_assert(AsteriskRowWidth < NarrowestConsoleColumns, "the asterisk row fits
 // The progress in the window's title changes at most once in this time (four times a second).
 constexpr uint32_t TitleIntervalMilliseconds = 250;
 
+// ---- The exit codes ----
+
+// A run that returned, also when a file could not be read or written, and the answer to --help
+// or --version.
+constexpr unsigned RunEndedExitCode = 0;
+// The program cannot run: no console to take keys from, a Windows outside the NT family, a
+// fatal error, or an answer that could not be written.
+constexpr unsigned CannotRunExitCode = 255;
+
 // ---- The log ----
 
 constexpr size_t OneMiB = size_t{1} << 20;
