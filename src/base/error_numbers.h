@@ -6,10 +6,11 @@
 
 constexpr ErrorNumberValue InvalidArgumentError = 5;
 constexpr ErrorNumberValue OutOfMemoryError = 7;
-// A line longer than the reader holds (1 MiB). A number of its own, so that running out of memory
-// (7) is never taken for a long line: 14 is free, below the fatal numbers, and is the number that
-// the BASIC run-time errors, which these numbers follow (52 bad file number, 53 file not found,
-// 62 input past end, ...), give a string that cannot be made as long as asked.
+// A line longer than the reader holds (LineLengthLimit, base/operator_figures.h). A number of its
+// own, so that running out of memory (7) is never taken for a long line: 14 is free, below the
+// fatal numbers, and is the number that the BASIC run-time errors, which these numbers follow (52
+// bad file number, 53 file not found, 62 input past end, ...), give a string that cannot be made as
+// long as asked.
 constexpr ErrorNumberValue LineTooLongError = 14;
 constexpr ErrorNumberValue InternalError = 51; // also what a failure without a number records
 constexpr ErrorNumberValue BadFileNumberError = 52;

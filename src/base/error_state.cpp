@@ -2,6 +2,7 @@
 #include "base/error_state.h"
 #include "base/error_numbers.h"
 
+#include "base/operator_figures.h"
 #include "base/process_exit.h"
 
 namespace {
@@ -22,5 +23,6 @@ void RecordFailure(ErrorNumberValue number) {
         attachedState->ErrorNumber = number;
         attachedState->FailureCount++;
     }
-    if (number >= FirstFatalError) EndProcess(255); // fatal: nothing shown, nothing closed
+    if (number >= FirstFatalError)
+        EndProcess(CannotRunExitCode); // fatal: nothing shown, nothing closed
 }

@@ -2,6 +2,7 @@
 // waiting, and turned into key presses; and WaitKey, which polls it for one key.
 #include "console/keyboard_input.h"
 
+#include "base/operator_figures.h"
 #include "base/process_exit.h"
 #include "base/text_conversion.h"
 
@@ -64,7 +65,7 @@ bool TakeKeyPress(KeyPress* key) {
         // A live console answers a look with no events by success and a count of 0. A failed
         // look means there is no keyboard to read (no console, a bad handle, or the console has
         // gone): waiting for a key could never end, so the process ends as on a closed window.
-        if (!PeekConsoleInputW(KeyboardHandle, &record, 1, &count)) EndProcess(255);
+        if (!PeekConsoleInputW(KeyboardHandle, &record, 1, &count)) EndProcess(CannotRunExitCode);
         if (count == 0) return false;
         bool isKeyPress = KeyPressOf(record, key);
         RemoveOldestEvent();

@@ -5,6 +5,7 @@
 // again and must give the same digest. A log last written earlier costs nothing more.
 #pragma once
 
+#include "base/operator_figures.h"
 #include "base/text.h"
 #include "files/content_digest.h"
 #include "files/text_files.h"
@@ -13,7 +14,7 @@
 
 // The last-write time of a log that its stamps cannot vouch for lies within this much of the
 // time of the open (in FILETIME units of 100 ns), before it or after it.
-constexpr uint64_t SameTimeStep = 2 * 10'000'000ull;
+constexpr uint64_t SameTimeStep = SameTimeStepSeconds * 10'000'000ull;
 
 // Starts digesting the bytes that the reading of the input file reads, its first fill included,
 // where the file's last write at its open lies within SameTimeStep of now. Call it right after

@@ -7,6 +7,7 @@
 #include "files/spin_lock.h"
 #include "files/text_files.h"
 #include "base/error_state.h"
+#include "base/operator_figures.h"
 #include "platform/win32.h"
 
 #include <atomic>
@@ -30,7 +31,6 @@ constexpr uint32_t InputBlockSize = 128;
 // lines at once that those which cannot be wanted are passed over in one search.
 constexpr uint32_t InputFillBlocks = 128;
 constexpr uint32_t InputBufferSize = InputBlockSize * InputFillBlocks;
-constexpr size_t FileNameCapacity = 255; // UTF-16 units of a name given to CreateFileW
 // HandedOut of an input file whose bytes were not handed out in order.
 constexpr uint64_t NotInOrder = UINT64_MAX;
 

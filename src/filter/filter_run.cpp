@@ -12,6 +12,7 @@
 #include "filter/filter_run.h"
 
 #include "base/error_state.h"
+#include "base/operator_figures.h"
 #include "console/console_output.h"
 #include "console/keyboard_input.h"
 #include "console/typed_line.h"
@@ -124,7 +125,7 @@ void ShowCopyRow(const LogReport& report, const Text& folder) {
 // none could be written; then a key ends the run.
 void ShowEnding(const LogReport& report, bool replacing, const Text& callSign) {
     ShowLeadRow(report, replacing, callSign);
-    PrintRow(Text(66, '*'));
+    PrintRow(Text(AsteriskRowWidth, '*'));
     ShowLogFolderRow(report, LogFolder);
     ShowCopyRow(report, LogFolder);
     PrintRow("Press Any Key");

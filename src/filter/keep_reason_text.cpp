@@ -3,6 +3,8 @@
 // and never blames another program.
 #include "filter/keep_reason_text.h"
 
+#include "base/operator_figures.h"
+
 namespace {
 
 const char* ReasonText(KeepReason reason) {
@@ -34,7 +36,7 @@ const char* ReasonText(KeepReason reason) {
     case KeepReason::LogReadFailed:
         return "a read of it failed";
     case KeepReason::LogLineTooLong:
-        return "a line in it is longer than 1 MiB";
+        return "a line in it is longer than"; // and the limit, below
     case KeepReason::LogEndMarker:
         return "an end-of-file mark (Ctrl+Z) stopped the reading before its end";
     case KeepReason::LogChangedWhileRead:
@@ -101,6 +103,8 @@ const char* ReasonText(KeepReason reason) {
 
 Text KeepReasonText(KeepReason reason, const Text& callSign, const Text& account) {
     if (reason == KeepReason::NoLineKept && !callSign.empty()) return "no line holds " + callSign;
+    if (reason == KeepReason::LogLineTooLong)
+        return ReasonText(reason) + (" " + LineLengthLimitText());
     if (reason == KeepReason::LogOwnedByAnother && !account.empty())
         return "it belongs to " + account + ": run calltrim as " + account;
     if (reason == KeepReason::LogGroupNotOwn && !account.empty())

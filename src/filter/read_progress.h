@@ -9,13 +9,14 @@
 // file) nothing is shown.
 #pragma once
 
+#include "base/operator_figures.h"
 #include "files/text_files.h"
 #include "platform/win32.h"
 
 #include <cstdint>
 
 constexpr uint32_t LinesPerCheck = 1024;
-constexpr DWORD TitleInterval = 250; // milliseconds: at most four changes a second
+constexpr DWORD TitleInterval = TitleIntervalMilliseconds;
 constexpr size_t ProgressTitleCapacity = 80;
 
 // The run reads one log at a time: one process-wide record, so that the loop's count down needs

@@ -1,6 +1,7 @@
 // The usage and the version, the only answers the command line gets.
 #include "frame/command_line.h"
 
+#include "base/operator_figures.h"
 #include "base/process_exit.h"
 
 #include <string>
@@ -83,5 +84,5 @@ void AnswerCommandLine(int argc, const WCHAR* const* argv) {
     if (request == CommandLineRequest::Run) return;
     bool written =
         WriteToStandardOutput(request == CommandLineRequest::Usage ? UsageText : VersionText);
-    EndProcess(written ? 0 : 255);
+    EndProcess(written ? RunEndedExitCode : CannotRunExitCode);
 }

@@ -2,6 +2,7 @@
 // install the control handler, create the text context and give the run its start values.
 #include "frame/startup.h"
 
+#include "base/operator_figures.h"
 #include "base/process_exit.h"
 #include "console/console_output.h"
 #include "console/keyboard_input.h"
@@ -28,7 +29,7 @@ void CheckPlatform() {
     GetVersionExA(&version);
     if (version.dwPlatformId == VER_PLATFORM_WIN32_NT) return;
     MessageBoxA(nullptr, "Win98 No Support", nullptr, RefusalStyle);
-    EndProcess(255);
+    EndProcess(CannotRunExitCode);
 }
 
 void CaptureCursorShape(HANDLE standardOutput) {
@@ -70,7 +71,7 @@ void GiveStartValues() {
 void StartUp() {
     CheckPlatform();
     SetUpConsole();
-    if (!CreateTextContext()) EndProcess(255);
+    if (!CreateTextContext()) EndProcess(CannotRunExitCode);
     CoInitialize(nullptr);
     GiveStartValues();
 }

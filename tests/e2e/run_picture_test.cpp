@@ -88,7 +88,7 @@ TEST_P(RunPicture, TheReadmesPictureIsWhatTheProgramShows) {
     EXPECT_TRUE(svg == Bytes(checkedIn))
         << checkedIn.string()
         << " no longer shows what the program shows: make it anew with tools/render-run-svg "
-           "and look at it. The run's picture now:\n"
+        << CALLTRIM_BUILD_DIR << " and look at it. The run's picture now:\n"
         << svg;
 }
 

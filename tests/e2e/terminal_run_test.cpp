@@ -76,6 +76,47 @@ TEST_P(TerminalRun, AnswerNKeepsTheLogAndSaysWhereTheCopyIs) {
     ExpectTerminalGivenBack(session);
 }
 
+// The rows as a console `columns` wide shows them: a row longer than the console goes on in the
+// rows below, and one that fills its last cell is followed by a blank row, as the line end comes
+// after the cursor has already wrapped.
+std::vector<std::string> AsShownIn(int columns, const std::vector<std::string>& rows) {
+    const size_t width = static_cast<size_t>(columns);
+    std::vector<std::string> shown;
+    for (const std::string& row : rows) {
+        for (size_t start = 0; start < row.size(); start += width)
+            shown.push_back(row.substr(start, width));
+        if (row.size() % width == 0) shown.push_back("");
+    }
+    return shown;
+}
+
+// The ending in the consoles that operators have, Windows' 80x25 and Windows Terminal's 120x30,
+// and in wider ones: the row of asterisks takes one row, directly followed by the copy's row,
+// which goes on in the row below where it is longer than the console is wide.
+TEST_P(TerminalRun, TheEndingFitsTheConsoleSizesOperatorsHave) {
+    const struct {
+        int rows;
+        int columns;
+    } sizes[] = {{25, NarrowestConsoleColumns}, {30, 120}, {24, 100}, {24, 132}};
+    for (auto [rows, columns] : sizes) {
+        SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+        WriteLogAlone(WithCrLf(EveningLog));
+        PtySession session;
+        ASSERT_TRUE(session.Start(Run(rows, columns))) << session.Error();
+        TypeCallSign(session, "k1abc", "k1abc");
+        session.Type("n");
+        ASSERT_TRUE(session.WaitForText("Press Any Key")) << session.Dump();
+        std::vector<std::string> screen = session.Rows();
+        ExpectRows(screen, AsShownIn(columns, ScreenOf("k1abc", EveningLinesForK1ABC, true)));
+        auto asterisks = std::find(screen.begin(), screen.end(), Asterisks);
+        ASSERT_NE(asterisks, screen.end()) << session.Dump();
+        ASSERT_NE(asterisks + 1, screen.end());
+        EXPECT_EQ(asterisks[1].rfind(CopyMessage, 0), 0u) << "the copy's row follows the asterisks";
+        session.Type("x");
+        EXPECT_EQ(session.WaitForExit(), 0);
+    }
+}
+
 // The answer Y replaces the log by the copy and ends the run at once. A log written with LF
 // alone is read line by line, and after Y it is still an LF log.
 TEST_P(TerminalRun, AnswerYReplacesTheLogByTheCopyAndEndsAtOnce) {

@@ -2,6 +2,7 @@
 // fixture base that gives each run a fresh scratch folder.
 #pragma once
 
+#include "base/operator_figures.h"
 #include "program_target.h"
 #include "support/sample_log.h"
 
@@ -17,7 +18,7 @@ inline const std::string CallSignPrompt = "Enter the Call Sign to Look For: ";
 inline const std::string ReplaceQuestion = "Do you want to replace the ALL.TXT file (Y or N)?";
 inline const std::string CopyMessage = "A new copy of the ALL.TXT file can be found here: ";
 inline const std::string NoCopyMessage = "No copy of the ALL.TXT file could be written here: ";
-inline const std::string Asterisks(66, '*');
+inline const std::string Asterisks(AsteriskRowWidth, '*');
 
 // The prompt, and the program reading keys. Wine's console takes the terminal over only after
 // it has drawn the prompt: keys typed before that would be echoed by the terminal.

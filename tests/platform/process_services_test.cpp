@@ -2,6 +2,8 @@
 // length rules, the version query, thread-local slots and the control-handler list.
 #include "platform/win32.h"
 
+#include "support/kept_process_state.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,7 +23,12 @@ const WideString kName = Wide(u"CALLTRIM_TEST_VARIABLE");
 
 } // namespace
 
-TEST(EnvironmentVariables, ValueLengthAndTheRoomNeededForIt) {
+// Each test puts the environment back as it found it.
+class EnvironmentVariables : public testing::Test {
+    KeptProcessState kept_;
+};
+
+TEST_F(EnvironmentVariables, ValueLengthAndTheRoomNeededForIt) {
     ASSERT_TRUE(SetEnvironmentVariableW(kName.c_str(), Wide(u"K1ABC").c_str()));
     const struct {
         DWORD size;
@@ -45,7 +52,7 @@ TEST(EnvironmentVariables, ValueLengthAndTheRoomNeededForIt) {
     }
 }
 
-TEST(EnvironmentVariables, AVariableNotSetGivesZeroAndEnvvarNotFound) {
+TEST_F(EnvironmentVariables, AVariableNotSetGivesZeroAndEnvvarNotFound) {
     ASSERT_TRUE(SetEnvironmentVariableW(kName.c_str(), nullptr));
     WCHAR buffer[8] = {};
     SetLastError(0);
@@ -53,7 +60,7 @@ TEST(EnvironmentVariables, AVariableNotSetGivesZeroAndEnvvarNotFound) {
     EXPECT_EQ(GetLastError(), ERROR_ENVVAR_NOT_FOUND);
 }
 
-TEST(EnvironmentVariables, AnEmptyValueGivesZeroWithoutAnError) {
+TEST_F(EnvironmentVariables, AnEmptyValueGivesZeroWithoutAnError) {
     ASSERT_TRUE(SetEnvironmentVariableW(kName.c_str(), Wide(u"").c_str()));
     WCHAR buffer[8] = {u'#'};
     SetLastError(0);
@@ -62,7 +69,7 @@ TEST(EnvironmentVariables, AnEmptyValueGivesZeroWithoutAnError) {
     EXPECT_EQ(buffer[0], 0);
 }
 
-TEST(EnvironmentVariables, ValuesBeyondAsciiComeBackUnitForUnit) {
+TEST_F(EnvironmentVariables, ValuesBeyondAsciiComeBackUnitForUnit) {
     const WideString value = Wide(u"C:\\Users\\\u00c5se\\AppData\\\u20ac\U0001F4FB");
     ASSERT_TRUE(SetEnvironmentVariableW(kName.c_str(), value.c_str()));
     WCHAR buffer[64] = {};

@@ -1,6 +1,8 @@
 // The ANSI code page follows the locale's character set, read from the environment as
 // setlocale would read it, once, at first use. Each case runs in a child process so that the
-// first use is its own.
+// first use is its own: this test program started anew for the case (GoogleTest's "threadsafe"
+// death tests), not a copy of the process that ran the tests before it, which may have fixed the
+// code page already.
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,7 @@ void ExitWithAnsiCodePage(const LocaleCase& row) {
 }
 
 TEST(AnsiCodePage, FollowsTheLocaleCharacterSet) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const LocaleCase cases[] = {
         {nullptr, nullptr, "C.UTF-8", CP_UTF8},
         {nullptr, nullptr, "C", 1252},
@@ -47,6 +50,7 @@ TEST(AnsiCodePage, FollowsTheLocaleCharacterSet) {
 }
 
 TEST(AnsiCodePage, Utf8LocaleConvertsTextAsUtf8) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             unsetenv("LC_ALL");

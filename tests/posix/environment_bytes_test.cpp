@@ -5,6 +5,8 @@
 
 #include "support/temp_folder.h"
 
+#include "support/kept_process_state.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,10 +27,15 @@ std::u16string ValueOf(const char* bytes) {
 
 } // namespace
 
+// Each test puts the environment back as it found it.
+class EnvironmentBytes : public testing::Test {
+    KeptProcessState kept_;
+};
+
 // Each byte that is not part of a valid UTF-8 sequence becomes the lone surrogate U+DC80..U+DCFF
 // for it (never U+FFFD, which names another folder), and setting the value back stores the same
 // bytes. A valid character whose low surrogate lies in that range stays a surrogate pair.
-TEST(EnvironmentBytes, ValuesAreUtf8AndBytesThatAreNotSurviveTheRoundTrip) {
+TEST_F(EnvironmentBytes, ValuesAreUtf8AndBytesThatAreNotSurviveTheRoundTrip) {
     const struct {
         const char* bytes;
         std::u16string text;
@@ -56,7 +63,7 @@ TEST(EnvironmentBytes, ValuesAreUtf8AndBytesThatAreNotSurviveTheRoundTrip) {
     }
 }
 
-TEST(EnvironmentBytes, ValuesSetAreStoredAsUtf8) {
+TEST_F(EnvironmentBytes, ValuesSetAreStoredAsUtf8) {
     ASSERT_TRUE(SetEnvironmentVariableW(u"CALLTRIM_BYTES", u"\u00c5se\u20ac"));
     EXPECT_STREQ(getenv("CALLTRIM_BYTES"), "\xc3\x85se\xe2\x82\xac");
 }

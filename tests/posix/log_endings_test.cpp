@@ -106,12 +106,13 @@ const Situation Situations[] = {
      },
      "ALL.TXT could not be read: a read of it failed",
      "ALL.TXT was not replaced: a read of it failed", CopyRow::Written},
-    {"a line longer than 1 MiB",
+    {"a line longer than the limit",
      [](const fs::path& f, const std::string& log) {
-         WriteLog(f, log + std::string((1 << 20) + 10, 'x') + "\r\n" + LateLine);
+         WriteLog(f, log + std::string(LineLengthLimit + 10, 'x') + "\r\n" + LateLine);
      },
-     "ALL.TXT was read only in part: a line in it is longer than 1 MiB",
-     "ALL.TXT was not replaced: a line in it is longer than 1 MiB", CopyRow::Written},
+     "ALL.TXT was read only in part: a line in it is longer than " + LineLengthLimitText(),
+     "ALL.TXT was not replaced: a line in it is longer than " + LineLengthLimitText(),
+     CopyRow::Written},
     {"a folder named ALL.TXT",
      [](const fs::path& f, const std::string&) { fs::create_directory(f / "ALL.TXT"); },
      "ALL.TXT could not be read: it is a folder, not a file",

@@ -1,8 +1,10 @@
 // The standard handles as the descriptors behind them make them: console handles exactly for
 // terminals (one screen buffer behind standard output and standard error, sized like the
 // terminal), file handles otherwise, and AllocConsole only for a process without a terminal.
-// Each case runs in a child process whose descriptors 0, 1 and 2 are a pseudo-terminal or a
-// pipe, as the case asks.
+// Each case runs in a process of its own whose descriptors 0, 1 and 2 are a pseudo-terminal or a
+// pipe, as the case asks: this test program started anew for that one case, so that the standard
+// handles and the console are made there for the first time, whatever the tests before it made
+// in the process that runs them.
 #include "platform/win32.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +37,32 @@ struct Streams {
     bool errorIsTerminal;
 };
 
-// Runs `body` in a child with the chosen descriptors; returns what it reported ("" when every
-// check held).
+// In the process started for one case, the descriptors of the report and of the terminal.
+constexpr const char* ReportVariable = "CALLTRIM_STANDARD_HANDLES_REPORT";
+constexpr const char* TerminalVariable = "CALLTRIM_STANDARD_HANDLES_TERMINAL";
+
+// This test program started anew, with the descriptors as they are, to run the current test
+// alone; it finds the variables above and runs the case's body.
+[[noreturn]] void RunThisCaseAnew(int terminal) {
+    setenv(ReportVariable, std::to_string(reportFd).c_str(), 1);
+    setenv(TerminalVariable, std::to_string(terminal).c_str(), 1);
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    char program[] = "/proc/self/exe";
+    char* arguments[] = {program, filter.data(), nullptr};
+    execv(program, arguments);
+    _exit(127);
+}
+
+// Runs `body` in a process of its own with the chosen descriptors; returns what it reported (""
+// when every check held).
 std::string RunChild(Streams streams, void (*body)(int terminal)) {
+    if (const char* report = getenv(ReportVariable)) { // the process started for this case
+        reportFd = atoi(report);
+        body(atoi(getenv(TerminalVariable)));
+        _exit(0);
+    }
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master, 0);
     grantpt(master);
@@ -59,8 +84,7 @@ std::string RunChild(Streams streams, void (*body)(int terminal)) {
         dup2(streams.inputIsTerminal ? terminal : sink[0], 0);
         dup2(streams.outputIsTerminal ? terminal : sink[1], 1);
         dup2(streams.errorIsTerminal ? terminal : sink[1], 2);
-        body(terminal);
-        _exit(0);
+        RunThisCaseAnew(terminal);
     }
     close(report[1]);
     std::string message;

@@ -3,6 +3,7 @@
 // (sample_log.h) is the one the whole runs of the program use too.
 #pragma once
 
+#include "base/operator_figures.h"
 #include "console/console_output.h"
 #include "console/keyboard_input.h"
 #include "filter/filter_run.h"
@@ -22,7 +23,7 @@
 // The sample log as the Windows WSJT-X writes it, and what the run keeps of it for K1ABC.
 inline const std::string Log = WithCrLf(EveningLog);
 inline const std::string Selected = WithCrLf(EveningLinesForK1ABC);
-inline const std::string Asterisks(66, '*');
+inline const std::string Asterisks(AsteriskRowWidth, '*');
 inline const std::string CopyWrittenRow = "A new copy of the ALL.TXT file can be found here: ";
 inline const std::string CopyNotWrittenRow = "No copy of the ALL.TXT file could be written here: ";
 inline const char* const CopyNotWrittenReason = "ALL.TMP could not be written in full";

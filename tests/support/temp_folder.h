@@ -6,6 +6,7 @@
 #include "base/error_state.h"
 #include "base/text_conversion.h"
 #include "platform/win32.h"
+#include "support/kept_process_state.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,9 @@
 
 class TempFolderTest : public testing::Test {
   protected:
+    // The environment (LOCALAPPDATA, say) and the system-call table that a test of files
+    // changes, put back after it.
+    KeptProcessState KeptState;
     std::filesystem::path Folder;
     ErrorState Errors;
 

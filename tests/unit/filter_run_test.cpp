@@ -1,3 +1,4 @@
+#include "base/operator_figures.h"
 #include "filter/line_selection.h"
 #include "support/in_process_run.h"
 
@@ -310,15 +311,30 @@ TEST_F(InProcessRun, TheCopyOfTheDemoLogHoldsEveryLineThatTheRuleSelects) {
 }
 
 // A folder name that leaves no room for the file names is named as such, not as a missing log,
-// and no copy is claimed.
+// and no copy is claimed; one that leaves just room for them is not.
 TEST_F(InProcessRun, AFolderNameTooLongForTheFileNamesIsNamedAsSuch) {
+    // LOCALAPPDATA in the temporary folder for a log folder of `length` characters, its last
+    // separator included: WSJT-X and the two separators that the run puts after it.
+    auto LocalAppDataForFolderOf = [&](size_t length) {
+        const size_t around = Name("").size() + std::string("/WSJT-X/").size();
+        return Name(std::string(length - around, 'x'));
+    };
     PrepareRun("short");
-    Text localAppData = Name(std::string(250, 'x'));
+    Text fits = LocalAppDataForFolderOf(LogFolderNameCapacity);
+    ASSERT_TRUE(SetEnvironmentVariableW(Wide("LOCALAPPDATA").c_str(), Wide(fits).c_str()));
+    Type("k1abc\ryx");
+    FilterRun();
+    EXPECT_EQ(LogFolder.size(), LogFolderNameCapacity);
+    EXPECT_EQ(ScreenText().find("too long"), std::string::npos) << ScreenText();
+
+    PrepareRun("short");
+    Text localAppData = LocalAppDataForFolderOf(LogFolderNameCapacity + 1);
     ASSERT_TRUE(SetEnvironmentVariableW(Wide("LOCALAPPDATA").c_str(), Wide(localAppData).c_str()));
     Type("k1abc\ryx");
 
     FilterRun();
 
+    EXPECT_EQ(LogFolder.size(), LogFolderNameCapacity + 1);
     EXPECT_TRUE(EndsWith({"ALL.TXT was not replaced: the folder's name is too long", Asterisks,
                           "The folder's name is too long for ALL.TXT: " + LogFolder,
                           CopyNotWrittenRow + LogFolder + "ALL.TMP", "Press Any Key"}))

@@ -83,7 +83,7 @@ TEST(ProgressTitleText, SaysTheShareReadInWholePercentAndTheLinesKeptByThousands
 }
 
 // 3,000 lines of 50 bytes in 1,172 blocks, every third one kept, read at one line a
-// millisecond: the title starts at 0%, changes at most once every 250 ms and then only to the
+// millisecond: the title starts at 0%, changes at most once an interval and then only to the
 // figures of that moment, and ends at 100% with every kept line counted.
 TEST_F(ReadProgressTitle, FollowsTheReadingAtMostOnceAnIntervalAndEndsAtTheWholeLog) {
     std::string log;
@@ -117,7 +117,7 @@ TEST_F(ReadProgressTitle, FollowsTheReadingAtMostOnceAnIntervalAndEndsAtTheWhole
         EXPECT_EQ(shown, ExpectedTitle(read, log.size(), progress.LinesKept));
         lastChange = now;
     }
-    EXPECT_EQ(changes, 3000 / 250); // the last interval ends with the last line
+    EXPECT_EQ(changes, 3000 / TitleInterval); // the last interval ends with the last line
     EndReadProgress();
     EXPECT_EQ(ConsoleTitle(), Units(u"calltrim: 100% of ALL.TXT read, 1,000 lines kept"));
     EXPECT_EQ(Errors.FailureCount, 0u); // progress never records a failure

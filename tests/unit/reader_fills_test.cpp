@@ -1,6 +1,7 @@
 // The log's reader with fills of 1, 2 and 3 blocks, so that the edges of a fill meet line ends,
 // 0x1A bytes and long lines everywhere; and the lines that the copy loop passes over without
 // gathering them: they must be exactly lines that the selection rule would have dropped.
+#include "base/operator_figures.h"
 #include "files/copy_proof.h"
 #include "files/text_files.h"
 #include "filter/line_selection.h"
@@ -222,8 +223,8 @@ TEST_F(ReaderFills, OnlyAReadingThatHandedOutEveryByteProvesTheWholeLog) {
         {"read to its end", lines, 0, true},
         {"an empty log", "", 0, true},
         {"one line left unread", lines, 1, false},
-        {"a line longer than 1 MiB", lines + "\r\n" + std::string((1 << 20) + 1, 'x') + "\r\nend",
-         0, false},
+        {"a line longer than the limit",
+         lines + "\r\n" + std::string(LineLengthLimit + 1, 'x') + "\r\nend", 0, false},
         {"a 0x1A before the end", lines + "\r\n\x1A" + "after\r\n", 0, false},
     };
     Text name = Name("ALL.TXT");

@@ -2,6 +2,7 @@
 
 #include "support/temp_folder.h"
 #include "base/error_numbers.h"
+#include "base/operator_figures.h"
 
 #include <gtest/gtest.h>
 
@@ -280,11 +281,11 @@ TEST_F(TextFiles, AnExistingReadOnlyCopyIsNotOpenedAndKeepsItsContent) {
     EXPECT_EQ(FileBytes(name), "older copy");
 }
 
-// A line is held up to 1 MiB; a longer one (a damaged log with a long run of zero bytes, say)
-// is passed over whole with error 7, as when memory runs out, and reading goes on with the
-// line after it.
-TEST_F(TextFiles, ALineTooLongToHoldIsPassedOverWithError7) {
-    constexpr size_t Limit = size_t{1} << 20;
+// A line is held up to the limit; a longer one (a damaged log with a long run of zero bytes,
+// say) is passed over whole with error 14, a number of its own so that it is never taken for
+// running out of memory (7), and reading goes on with the line after it.
+TEST_F(TextFiles, ALineTooLongToHoldIsPassedOverWithError14) {
+    constexpr size_t Limit = LineLengthLimit;
     const struct {
         const char* situation;
         std::string bytes;
