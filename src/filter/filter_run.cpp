@@ -146,7 +146,7 @@ void FilterRun() {
     ErrorState errors;
     AttachErrorState(&errors);
 
-    LogFolder = LogFolderFor(GetEnvironmentText("LOCALAPPDATA"));
+    LogFolder = LogFolderFor(GetEnvironmentText("LOCALAPPDATA"), InstanceName);
     ClearScreen();
     PrintText("Enter the Call Sign to Look For: ");
     Text callSign = InputField();

@@ -5,8 +5,8 @@
 
 #include "base/text.h"
 
-// The log folder: LOCALAPPDATA followed by WSJT-X and a separator (filter/log_folder.h). Set
-// by the run, released at exit.
+// The log folder: LOCALAPPDATA followed by the instance's WSJT-X folder and a separator
+// (filter/log_folder.h). Set by the run, released at exit.
 extern Text LogFolder;
 
 void FilterRun();

@@ -1,8 +1,11 @@
-// The log's folder, in the separator that the LOCALAPPDATA value uses.
+// The log's folder, joined with the system's separator.
 #include "filter/log_folder.h"
 
-Text LogFolderFor(const Text& localAppData) {
-    bool slashes = localAppData.find('/') != Text::npos && localAppData.find('\\') == Text::npos;
-    const char* separator = slashes ? "/" : "\\";
-    return localAppData + separator + "WSJT-X" + separator;
+#include "platform/win32.h"
+
+Text InstanceName;
+
+Text LogFolderFor(const Text& dataFolder, const Text& instance) {
+    Text folder = instance.empty() ? Text("WSJT-X") : "WSJT-X - " + instance;
+    return dataFolder + PathSeparator + folder + PathSeparator;
 }

@@ -18,15 +18,20 @@
 #include "posix/win32_api.h"
 #endif
 
-// How the system's own command-line programs take a request for help, and how a line they
-// write to standard output ends: on Windows "/?" asks for help as "--help" does, and lines end
-// in CR LF; elsewhere a "/" starts a path, and lines end in LF.
+// Which system this is, how its own command-line programs take a request for help, how a line
+// they write to standard output ends, and how a path separates its folders: on Windows "/?"
+// asks for help as "--help" does, lines end in CR LF and "\" separates; elsewhere a "/" starts
+// a path and separates its folders ("\" is a character of a name there), and lines end in LF.
 #ifdef _WIN32
+inline constexpr bool RunsOnWindows = true;
 inline constexpr bool SlashAsksForHelp = true;
 inline constexpr char StandardOutputLineEnd[] = "\r\n";
+inline constexpr char PathSeparator = '\\';
 #else
+inline constexpr bool RunsOnWindows = false;
 inline constexpr bool SlashAsksForHelp = false;
 inline constexpr char StandardOutputLineEnd[] = "\n";
+inline constexpr char PathSeparator = '/';
 #endif
 
 // The information class of a move with flags (FILE_RENAME_FLAG_*), Windows 10 version 1607 and

@@ -28,17 +28,6 @@ namespace fs = std::filesystem;
 const std::string Log = WithCrLf(EveningLog);
 const std::string CopyForK1ABC = WithCrLf(EveningLinesForK1ABC);
 
-std::string Bytes(const fs::path& path) {
-    if (!fs::exists(path)) return "(no file)";
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // What a program writes to its standard output, run with the given environment.
 std::string OutputOf(const std::vector<std::string>& arguments,
                      const std::vector<std::string>& environment) {
@@ -121,8 +110,8 @@ class NativeProfileRun : public ProfileRun {
     // copy could be written, and waiting for a key; no file is touched.
     void ExpectNoFileTouched(const fs::path& own, const fs::path& namesake, const char* locale,
                              const std::string& shown) {
-        Write(own / "WSJT-X" / "ALL.TXT", Log);
-        Write(namesake / "WSJT-X" / "ALL.TXT", Log);
+        WriteFileAt(own / "WSJT-X" / "ALL.TXT", Log);
+        WriteFileAt(namesake / "WSJT-X" / "ALL.TXT", Log);
         TargetRun target = RunOn(Target::Native, own);
         for (std::string& variable : target.Run.Environment) {
             if (variable.rfind("LANG=", 0) == 0) variable = std::string("LANG=") + locale;
@@ -142,8 +131,8 @@ class NativeProfileRun : public ProfileRun {
         session.Type("x");
         EXPECT_EQ(session.WaitForExit(), 0);
 
-        EXPECT_EQ(Bytes(own / "WSJT-X" / "ALL.TXT"), Log);
-        EXPECT_EQ(Bytes(namesake / "WSJT-X" / "ALL.TXT"), Log);
+        EXPECT_EQ(FileBytesAt(own / "WSJT-X" / "ALL.TXT"), Log);
+        EXPECT_EQ(FileBytesAt(namesake / "WSJT-X" / "ALL.TXT"), Log);
         std::set<fs::path> files;
         for (const auto& entry : fs::recursive_directory_iterator(scratch_))
             if (!entry.is_directory()) files.insert(entry.path());
@@ -183,7 +172,7 @@ class WineProfileRun : public ProfileRun {
         cleanUp_ = target_.LocalAppData / "WSJT-X";
         std::error_code ignored;
         fs::remove_all(cleanUp_, ignored);
-        Write(cleanUp_ / "ALL.TXT", Log);
+        WriteFileAt(cleanUp_ / "ALL.TXT", Log);
     }
 
     TargetRun target_;
@@ -195,8 +184,8 @@ TEST_P(WineProfileRun, TheOperatorsOwnLogIsFoundCopiedAndOnYReplaced) {
     Answer(session, "y");
     EXPECT_EQ(session.WaitForExit(), 0) << session.Dump();
     EXPECT_EQ(session.Rows(), Screen(EveningLinesForK1ABC, {}));
-    EXPECT_EQ(Bytes(cleanUp_ / "ALL.TXT"), CopyForK1ABC);
-    EXPECT_EQ(Bytes(cleanUp_ / "ALL.TMP"), "(no file)");
+    EXPECT_EQ(FileBytesAt(cleanUp_ / "ALL.TXT"), CopyForK1ABC);
+    EXPECT_EQ(FileBytesAt(cleanUp_ / "ALL.TMP"), "(no file)");
 }
 
 // The message names the copy by the folder's short name, which Wine itself must resolve to the
@@ -214,8 +203,8 @@ TEST_P(WineProfileRun, TheKeepMessageNamesTheCopyInAFolderThatExists) {
     session.Type("x");
     EXPECT_EQ(session.WaitForExit(), 0);
 
-    EXPECT_EQ(Bytes(cleanUp_ / "ALL.TXT"), Log);
-    EXPECT_EQ(Bytes(cleanUp_ / "ALL.TMP"), CopyForK1ABC);
+    EXPECT_EQ(FileBytesAt(cleanUp_ / "ALL.TXT"), Log);
+    EXPECT_EQ(FileBytesAt(cleanUp_ / "ALL.TMP"), CopyForK1ABC);
     // The program's ANSI code page decides which name it can hold: with UTF-8 (as Windows 10
     // version 1903 and later, and Wine, run calltrim.exe) the folder's own; with 1252 (the
     // program without its UTF-8 declaration) the short one, plain ASCII.

@@ -246,13 +246,11 @@ bool PtySession::Start(const ProgramRun& run) {
     Type(run.TypedAhead);
 
     int output = -1;
-    if (!run.StandardOutputFile.empty()) {
-        output =
-            open(run.StandardOutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (output < 0) {
-            error_ = "open " + run.StandardOutputFile + ": " + std::strerror(errno);
-            return false;
-        }
+    int errors = -1;
+    if (!OpenRedirection(run.StandardOutputFile, &output) ||
+        !OpenRedirection(run.StandardErrorFile, &errors)) {
+        if (output >= 0) close(output);
+        return false;
     }
 
     std::vector<std::string> arguments = {run.Program};
@@ -262,24 +260,30 @@ bool PtySession::Start(const ProgramRun& run) {
     std::vector<char*> envp = PointersTo(environment);
 
     pid_ = fork();
-    if (pid_ < 0) {
-        error_ = std::string("fork: ") + std::strerror(errno);
-        if (output >= 0) close(output);
-        return false;
-    }
+    if (pid_ < 0) error_ = std::string("fork: ") + std::strerror(errno);
     if (pid_ == 0) {
         ResetSignals();
         setsid();
         ioctl(slave_, TIOCSCTTY, 0);
         dup2(slave_, 0);
         dup2(output >= 0 ? output : slave_, 1);
-        dup2(slave_, 2);
+        dup2(errors >= 0 ? errors : slave_, 2);
         closefrom(3);
+        if (!run.WorkingFolder.empty() && chdir(run.WorkingFolder.c_str()) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     if (output >= 0) close(output);
-    return true;
+    if (errors >= 0) close(errors);
+    return pid_ > 0;
+}
+
+bool PtySession::OpenRedirection(const std::string& file, int* descriptor) {
+    if (file.empty()) return true;
+    *descriptor = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (*descriptor >= 0) return true;
+    error_ = "open " + file + ": " + std::strerror(errno);
+    return false;
 }
 
 void PtySession::Reap(bool block) {

@@ -31,6 +31,8 @@ struct ProgramRun {
     int Rows = 24;
     int Columns = 132;
     std::string StandardOutputFile; // when not empty, standard output goes to this file
+    std::string StandardErrorFile;  // when not empty, standard error goes to this file
+    std::string WorkingFolder;      // when not empty, the program starts in this folder
     std::string ShownBefore; // what the terminal showed before the program started (VT bytes)
     std::string TypedAhead;  // keys typed into the terminal before the program started
     // The terminal passes Enter on as CR instead of translating it to LF (-icrnl).
@@ -148,6 +150,9 @@ class PtySession {
   private:
     bool ReadOutput(int timeoutMs);
     void Reap(bool block);
+    // Opens the file for a redirected standard handle (none when the name is empty); false,
+    // with Error() telling why, when it cannot be opened.
+    bool OpenRedirection(const std::string& file, int* descriptor);
 
     int master_ = -1;
     int slave_ = -1;

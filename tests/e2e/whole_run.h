@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -19,6 +21,19 @@ inline const std::string ReplaceQuestion = "Do you want to replace the ALL.TXT f
 inline const std::string CopyMessage = "A new copy of the ALL.TXT file can be found here: ";
 inline const std::string NoCopyMessage = "No copy of the ALL.TXT file could be written here: ";
 inline const std::string Asterisks(AsteriskRowWidth, '*');
+
+// The file's bytes, or "(no file)".
+inline std::string FileBytesAt(const std::filesystem::path& path) {
+    if (!std::filesystem::exists(path)) return "(no file)";
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes the file, its folders made first.
+inline void WriteFileAt(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 // The prompt, and the program reading keys. Wine's console takes the terminal over only after
 // it has drawn the prompt: keys typed before that would be echoed by the terminal.

@@ -51,9 +51,14 @@ TEST(DataFolder, AnUnsetLocalAppDataIsThePerUserDataFolder) {
 #if defined(__APPLE__)
     const std::optional<std::u16string> fromHome = u"/Users/k1abc/Library/Application Support";
     const std::optional<std::u16string> fromData = fromHome;
+    const std::optional<std::u16string> fromBackslashHome =
+        u"/Users/k1\\abc/Library/Application Support";
+    const std::optional<std::u16string> fromBackslashData = fromHome;
 #else
     const std::optional<std::u16string> fromHome = u"/Users/k1abc/.local/share";
     const std::optional<std::u16string> fromData = u"/srv/k1abc/data";
+    const std::optional<std::u16string> fromBackslashHome = u"/Users/k1\\abc/.local/share";
+    const std::optional<std::u16string> fromBackslashData = u"/srv/k1\\abc";
 #endif
     const struct {
         const char* situation;
@@ -62,7 +67,16 @@ TEST(DataFolder, AnUnsetLocalAppDataIsThePerUserDataFolder) {
     } cases[] = {
         {"LOCALAPPDATA set wins", "/mnt/c/Users/K1ABC/AppData/Local", "/srv/k1abc/data",
          "/Users/k1abc", u"/mnt/c/Users/K1ABC/AppData/Local"},
-        {"LOCALAPPDATA set but empty stays empty", "", "/srv/k1abc/data", "/Users/k1abc", u""},
+        {"LOCALAPPDATA empty counts as not set, as on Windows", "", "/srv/k1abc/data",
+         "/Users/k1abc", fromData},
+        {"a backslash in LOCALAPPDATA is a character of its name", "/tmp/x/a\\b", std::nullopt,
+         "/Users/k1abc", u"/tmp/x/a\\b"},
+        {"a backslash in HOME is a character of its name", std::nullopt, std::nullopt,
+         "/Users/k1\\abc", fromBackslashHome},
+        {"a backslash in XDG_DATA_HOME is a character of its name", std::nullopt, "/srv/k1\\abc",
+         "/Users/k1abc", fromBackslashData},
+        {"LOCALAPPDATA empty, neither HOME nor XDG_DATA_HOME: not set", "", std::nullopt,
+         std::nullopt, std::nullopt},
         {"only HOME", std::nullopt, std::nullopt, "/Users/k1abc", fromHome},
         {"XDG_DATA_HOME absolute", std::nullopt, "/srv/k1abc/data", "/Users/k1abc", fromData},
         {"XDG_DATA_HOME relative is ignored", std::nullopt, "data", "/Users/k1abc", fromHome},

@@ -83,7 +83,7 @@ TEST_F(NameBytes, AFolderNamedByAValueThatIsNotUtf8IsThatFolderAndNoOther) {
     std::ofstream(namesake + "/ALL.TXT") << "namesake";
     std::u16string folder = ValueOf(own.c_str());
 
-    HANDLE file = CreateFileW((folder + u"\\ALL.TXT").c_str(), GENERIC_READ, 0, nullptr,
+    HANDLE file = CreateFileW((folder + u"/ALL.TXT").c_str(), GENERIC_READ, 0, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     char bytes[16] = {};
@@ -92,7 +92,7 @@ TEST_F(NameBytes, AFolderNamedByAValueThatIsNotUtf8IsThatFolderAndNoOther) {
     EXPECT_EQ(std::string(bytes, count), "own");
     CloseHandle(file);
 
-    EXPECT_TRUE(MoveFileExW((folder + u"\\ALL.TXT").c_str(), (folder + u"\\ALL.TMP").c_str(),
+    EXPECT_TRUE(MoveFileExW((folder + u"/ALL.TXT").c_str(), (folder + u"/ALL.TMP").c_str(),
                             MOVEFILE_WRITE_THROUGH));
     EXPECT_TRUE(fs::exists(own + "/ALL.TMP"));
     EXPECT_TRUE(fs::exists(namesake + "/ALL.TXT"));
@@ -104,7 +104,7 @@ TEST_F(NameBytes, AFolderNamedByAValueThatIsNotUtf8IsThatFolderAndNoOther) {
 TEST_F(NameBytes, ALoneSurrogateThatCarriesNoByteNamesNoFile) {
     std::ofstream(Folder / "a\xef\xbf\xbd") << "namesake";
     for (std::u16string leaf : {u"a\xd800", u"a\xdc00", u"a\xdd00"}) {
-        std::u16string name = Folder.u16string() + u"\\" + leaf;
+        std::u16string name = Folder.u16string() + u"/" + leaf;
         SetLastError(0);
         HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -121,4 +121,22 @@ TEST(MessageBox, TheTextGoesToStandardErrorAndCountsAsOk) {
         MessageBoxA(nullptr, "Win98 No Support", nullptr, MB_OK | MB_TASKMODAL | MB_SETFOREGROUND);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Win98 No Support\n");
     EXPECT_EQ(answer, IDOK);
+}
+
+// A "\" is a character of a name here, as the file system takes it: a name with one names the
+// folder "a\b", never the folder b in a, whose log stays as it was.
+TEST_F(NameBytes, ABackslashIsACharacterOfAName) {
+    namespace fs = std::filesystem;
+    fs::create_directories(Folder / "a\\b");
+    fs::create_directories(Folder / "a" / "b");
+    std::ofstream(Folder / "a\\b" / "ALL.TXT") << "own";
+    std::ofstream(Folder / "a" / "b" / "ALL.TXT") << "other";
+    const std::u16string folder = Folder.u16string() + u"/a\\b";
+
+    EXPECT_NE(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_TRUE(MoveFileExW((folder + u"/ALL.TXT").c_str(), (folder + u"/ALL.TMP").c_str(),
+                            MOVEFILE_WRITE_THROUGH));
+    EXPECT_TRUE(fs::exists(Folder / "a\\b" / "ALL.TMP"));
+    EXPECT_TRUE(fs::exists(Folder / "a" / "b" / "ALL.TXT"));
+    EXPECT_FALSE(fs::exists(Folder / "a" / "b" / "ALL.TMP"));
 }

@@ -130,7 +130,7 @@ TEST_F(KeyboardFaults, TheProgramEndsWith255AndTouchesNoFile) {
         });
         EXPECT_EQ(run.exitCode, 255);
         EXPECT_TRUE(run.sameSettings);
-        EXPECT_EQ(FileBytes(Name("WSJT-X\\ALL.TXT")), log);
+        EXPECT_EQ(FileBytes(Name("WSJT-X/ALL.TXT")), log);
         EXPECT_FALSE(std::filesystem::exists(Folder / "WSJT-X" / "ALL.TMP"));
     }
 }

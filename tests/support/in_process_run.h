@@ -82,7 +82,7 @@ class InProcessRun : public TempFolderTest {
         ConsoleOutput = ConsoleOutputState{};
         ConsoleOutput.OutputHandle = Screen;
         FlushConsoleInputBuffer(Keys);
-        return localAppData + "\\WSJT-X\\";
+        return localAppData + PathSeparator + "WSJT-X" + PathSeparator;
     }
 
     // Each character as a key-down and a key-up event; "\r" is Enter.

@@ -1,5 +1,6 @@
 // A fresh folder for each test, with the few helpers the file tests need: names as the program
-// builds them (folder, a backslash, the file), whole-file bytes, and the read-only attribute.
+// builds them (folder, the system's separator, the file), whole-file bytes, and the read-only
+// attribute.
 #pragma once
 
 #include "base/text.h"
@@ -49,21 +50,18 @@ class TempFolderTest : public testing::Test {
         RemoveFolder(Folder);
     }
 
-    // The program's name of a file in the folder (or in a folder below it).
+    // The program's name of a file in the folder (or in a folder below it, the folders of
+    // relative separated by "/"), joined with the system's separator as the program joins its
+    // names.
     Text Name(const std::string& relative) const {
-        Text name = Folder.string() + "\\" + relative;
+        Text name = Folder.string() + PathSeparator + relative;
+        for (char& c : name) {
+            if (c == '/') c = PathSeparator;
+        }
         return name;
     }
 
-    static std::filesystem::path PathOf(const Text& name) {
-        std::string path = name;
-        if (std::filesystem::path::preferred_separator == '/') {
-            for (char& c : path) {
-                if (c == '\\') c = '/';
-            }
-        }
-        return std::filesystem::path(path);
-    }
+    static std::filesystem::path PathOf(const Text& name) { return std::filesystem::path(name); }
 
     static WideText Wide(const Text& name) { return AnsiToWide(name); }
 

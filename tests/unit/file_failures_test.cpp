@@ -67,8 +67,8 @@ TEST_F(FileFailures, EachFailureRecordsItsNumberAndLeavesTheFilesAlone) {
         {"input: the log is missing", nothing, [&](const Text& dir) { OpenTextInput(1, log(dir)); },
          FileNotFoundError, 1, [&](const Text& dir) { EXPECT_FALSE(Exists(log(dir))); }},
         {"output: the folder is missing", nothing,
-         [&](const Text& dir) { OpenTextOutput(2, dir + "GONE\\ALL.TMP"); }, PathNotFoundError, 1,
-         [&](const Text& dir) { EXPECT_FALSE(Exists(dir + "GONE")); }},
+         [&](const Text& dir) { OpenTextOutput(2, dir + "GONE" + PathSeparator + "ALL.TMP"); },
+         PathNotFoundError, 1, [&](const Text& dir) { EXPECT_FALSE(Exists(dir + "GONE")); }},
         {"input: another program holds the log",
          [&](const Text& dir) {
              withLog(dir);
@@ -153,8 +153,8 @@ TEST_F(FileFailures, EachFailureRecordsItsNumberAndLeavesTheFilesAlone) {
          FileNotFoundError, 1, [&](const Text& dir) { EXPECT_FALSE(Exists(log(dir) + "2")); }},
         {"rename: the folder is missing", nothing,
          [&](const Text& dir) {
-             RenameFileDurably(dir + "GONE\\ALL.TMP", dir + "GONE\\ALL.TXT",
-                               RenameMode::KeepExisting);
+             RenameFileDurably(dir + "GONE" + PathSeparator + "ALL.TMP",
+                               dir + "GONE" + PathSeparator + "ALL.TXT", RenameMode::KeepExisting);
          },
          PathNotFoundError, 1, nothing},
         {"rename: the copy is in another program's hands",
@@ -176,7 +176,7 @@ TEST_F(FileFailures, EachFailureRecordsItsNumberAndLeavesTheFilesAlone) {
         SCOPED_TRACE(c.Situation);
         std::string leaf = "case" + std::to_string(serial++);
         std::filesystem::create_directories(Folder / leaf);
-        Text dir = Name(leaf + "\\");
+        Text dir = Name(leaf + "/");
         c.SetUp(dir);
         Errors = {};
         c.Operation(dir);

@@ -26,9 +26,9 @@ class FolderTexts : public TempFolderTest {
         TempFolderTest::TearDown();
     }
 
-    // The test folder's name in UTF-16, a backslash, and leaf.
+    // The test folder's name in UTF-16, the system's separator, and leaf.
     WideText InFolder(std::u16string_view leaf) const {
-        return AnsiToWide(Folder.string() + "\\") + Units(leaf);
+        return AnsiToWide(Folder.string() + PathSeparator) + Units(leaf);
     }
 
     // Whether the drive gives this existing folder a short name other than its long one.
@@ -44,7 +44,7 @@ struct HeldCase {
     UINT codePage;
     std::u16string leaf;
     bool made;        // the folder exists
-    std::string text; // behind the test folder's name and a backslash
+    std::string text; // behind the test folder's name and the system's separator
 };
 
 TEST_F(FolderTexts, ANameTheCodePageHoldsStaysAsItIsOtherwiseUnheldCharactersBecomeMarks) {
@@ -70,7 +70,7 @@ TEST_F(FolderTexts, ANameTheCodePageHoldsStaysAsItIsOtherwiseUnheldCharactersBec
         SetTextCodePageForTesting(row.codePage);
         const WideText folder = InFolder(row.leaf);
         if (row.made) fs::create_directories(Folder / fs::path(row.leaf));
-        EXPECT_EQ(FolderText(folder), Folder.string() + "\\" + row.text) << row.what;
+        EXPECT_EQ(FolderText(folder), Folder.string() + PathSeparator + row.text) << row.what;
     }
     SetTextCodePageForTesting(1252);
     EXPECT_EQ(FolderText(WideText()), "");
@@ -86,7 +86,7 @@ TEST_F(FolderTexts, AnExistingFolderTheCodePageCannotHoldGoesByItsShortNameOrIsM
 
     Text text = FolderText(folder);
 
-    EXPECT_NE(text, Folder.string() + "\\Lukasz");
+    EXPECT_NE(text, Folder.string() + PathSeparator + "Lukasz");
     if (HasShortName(folder)) {
         EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char byte) {
             return static_cast<unsigned char>(byte) < 0x80;
@@ -96,7 +96,7 @@ TEST_F(FolderTexts, AnExistingFolderTheCodePageCannotHoldGoesByItsShortNameOrIsM
         EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES) << text << " names no folder";
         EXPECT_NE(attributes & FILE_ATTRIBUTE_DIRECTORY, 0u) << text;
     } else {
-        EXPECT_EQ(text, Folder.string() + "\\?ukasz");
+        EXPECT_EQ(text, Folder.string() + PathSeparator + "?ukasz");
     }
 }
 

@@ -38,7 +38,7 @@ TEST_F(ProfileFolder, ALetterTheCodePageLacksNeverLeadsTheRunToTheNamesakeFolder
     fs::create_directories(own);
     std::ofstream(own / "ALL.TXT", std::ios::binary) << Log;
     const WideText ownFolder =
-        AnsiToWide(Folder.string() + "\\") + WideText{0x141} + AnsiToWide("ukasz");
+        AnsiToWide(Folder.string() + PathSeparator) + WideText{0x141} + AnsiToWide("ukasz");
     ASSERT_TRUE(SetEnvironmentVariableW(AnsiToWide("LOCALAPPDATA").c_str(), ownFolder.c_str()));
     WCHAR shortName[1024] = {};
     DWORD shortLength = GetShortPathNameW(ownFolder.c_str(), shortName, 1024);
@@ -58,7 +58,7 @@ TEST_F(ProfileFolder, ALetterTheCodePageLacksNeverLeadsTheRunToTheNamesakeFolder
         EXPECT_EQ(ownBytes, Selected) << "Y replaced the operator's own log";
         EXPECT_EQ(KeyPressesLeft(), 1);
     } else {
-        EXPECT_EQ(LogFolder, Name("?ukasz\\WSJT-X\\"));
+        EXPECT_EQ(LogFolder, Name("?ukasz/WSJT-X/"));
         EXPECT_EQ(ownBytes, Log);
         const std::string unusable = "the folder's name has letters that this system cannot spell";
         EXPECT_TRUE(

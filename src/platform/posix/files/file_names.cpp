@@ -1,8 +1,9 @@
-// Win32 file names to POSIX paths: UTF-16 to UTF-8, '\' to '/'. Nothing else is changed:
-// no drive letters, no folding of case (names are case-sensitive, as the file system is), no
+// Win32 file names to POSIX paths: UTF-16 to UTF-8. Nothing else is changed: a '\' stays a
+// character of a name, as the file system takes it (the program joins its names with '/'); no
+// drive letters, no folding of case (names are case-sensitive, as the file system is), no
 // trimming of trailing dots or spaces. A lone surrogate that carries a byte of a name read from
-// the system (an environment value) is that byte again; any other lone
-// surrogate names no file (ERROR_INVALID_NAME), rather than the one whose name holds U+FFFD.
+// the system (an environment value) is that byte again; any other lone surrogate names no file
+// (ERROR_INVALID_NAME), rather than the one whose name holds U+FFFD.
 #include "internal/file_names.h"
 
 #include "platform/posix/base/codepage.h"
@@ -19,7 +20,6 @@ bool PosixPath(LPCWSTR name, std::string* path) {
     bool exact = true;
     *path = Utf16ToSystemBytes(std::u16string_view(name), &exact);
     if (!exact) return FailWith(ERROR_INVALID_NAME);
-    std::replace(path->begin(), path->end(), '\\', '/');
     return true;
 }
 

@@ -18,10 +18,11 @@ std::u16string_view TextOf(LPCWSTR text) {
 }
 
 // The variable's value, or null when it is not set. LOCALAPPDATA, which Windows always sets,
-// is the per-user data folder where the environment does not set it (*standIn holds it then).
+// is the per-user data folder where the environment does not set it or sets it empty, as
+// Windows holds no variable with an empty value (*standIn holds the folder then).
 const char* ValueOf(const std::string& name, std::string* standIn) {
     const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
-    if (value != nullptr || name != "LOCALAPPDATA") return value;
+    if (name != "LOCALAPPDATA" || (value != nullptr && *value != '\0')) return value;
     *standIn = posix::PerUserDataFolder();
     return standIn->empty() ? nullptr : standIn->c_str();
 }
@@ -58,7 +59,7 @@ bool TlsKey(DWORD index, pthread_key_t* key) {
 // Environment variables: names and values are UTF-8 in the process environment. A value's bytes
 // that are not UTF-8 are carried as lone surrogates (SystemBytesToUtf16), so that a file name
 // made from the value names the same bytes again; never another file whose name is U+FFFD. An
-// unset LOCALAPPDATA reads as the per-user data folder.
+// unset or empty LOCALAPPDATA reads as the per-user data folder.
 // ---------------------------------------------------------------------------------------------
 
 DWORD WINAPI GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize) {

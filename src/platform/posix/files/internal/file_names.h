@@ -9,8 +9,9 @@
 
 namespace posix {
 
-// The POSIX path for a Win32 name: UTF-8, '\' becomes '/'. A null name gives false with
-// ERROR_INVALID_PARAMETER, an empty one false with ERROR_PATH_NOT_FOUND.
+// The POSIX path for a Win32 name: UTF-8, a '\' kept as the character of a name that it is
+// here. A null name gives false with ERROR_INVALID_PARAMETER, an empty one false with
+// ERROR_PATH_NOT_FOUND.
 bool PosixPath(LPCWSTR name, std::string* path);
 
 // The last component of a path.
