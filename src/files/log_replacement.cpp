@@ -4,6 +4,7 @@
 #include "files/log_replacement.h"
 
 #include "base/error_numbers.h"
+#include "base/operator_figures.h"
 #include "base/text_conversion.h"
 #include "files/call_file_api.h"
 #include "files/copy_proof.h"
@@ -80,7 +81,7 @@ void NoteReading(LogReport* report, LogReading reading, KeepReason reason) {
 // (each marked "?"), or a "?" or "*" of its own, which no file name may hold.
 KeepReason WhyNameUnusable(const Text& name) {
     WideText wide = AnsiToWide(name);
-    if (wide.size() > CountedNameCapacity) return KeepReason::FolderNameTooLong;
+    if (wide.size() > FileNameCapacity) return KeepReason::FolderNameTooLong;
     if (!FolderLettersLost() && HoldsPatternOrZero(wide)) return KeepReason::FolderNameHasPattern;
     return KeepReason::FolderNameUnusable;
 }
