@@ -19,6 +19,17 @@ bool IsDiskFull(const FileError& error) {
 
 } // namespace
 
+const char* KeepReasonWords(KeepReason reason) {
+    switch (reason) {
+#define CALLTRIM_KEEP_REASON_WORDS(name, words)                                                    \
+    case KeepReason::name:                                                                         \
+        return words;
+        CALLTRIM_KEEP_REASONS(CALLTRIM_KEEP_REASON_WORDS)
+#undef CALLTRIM_KEEP_REASON_WORDS
+    }
+    return "";
+}
+
 bool IsSharingConflict(const FileError& error) {
     return error.Code == ERROR_SHARING_VIOLATION || error.Code == ERROR_LOCK_VIOLATION;
 }
