@@ -117,23 +117,29 @@ std::optional<KeepReason> WhyEarlierCopyStays(const FileStamp& copy, FileNumber 
 }
 
 // Removes an earlier ALL.TMP, so that the copy is a file this run makes itself; nothing when the
-// name is free now, else why not.
-std::optional<KeepReason> ClearCopyName(const Text& name, FileNumber log) {
+// name is free now, else why not. *removed: a file was removed.
+std::optional<KeepReason> ClearCopyName(const Text& name, FileNumber log, bool* removed) {
     FileStamp earlier;
     if (!StampOfNamedFile(name, &earlier)) return KeepReason::CopyNotWritten;
     if (!earlier.Exists) return std::nullopt;
     if (std::optional<KeepReason> stays = WhyEarlierCopyStays(earlier, log)) return stays;
-    FileError removed = DeleteNamedFile(name);
-    if (!Failed(removed) || removed.Code == ERROR_FILE_NOT_FOUND) return std::nullopt;
-    return WhyCopyNotRemoved(removed);
+    FileError removal = DeleteNamedFile(name);
+    *removed = !Failed(removal);
+    if (*removed || removal.Code == ERROR_FILE_NOT_FOUND) return std::nullopt;
+    return WhyCopyNotRemoved(removal);
 }
 
 void MakeCopy(Trim* trim) {
     Text name = CopyName(trim->Folder);
-    std::optional<KeepReason> stays = ClearCopyName(name, trim->Log);
+    bool removed = false;
+    std::optional<KeepReason> stays = ClearCopyName(name, trim->Log, &removed);
     if (stays) return Keep(&trim->Report, *stays);
     FileError made = CreateTextOutput(trim->Copy, name);
     if (!Failed(made)) return;
+    // On Windows a file removed while another program still has it open (sharing its deletion)
+    // keeps its name until that program lets go: the name is refused meanwhile.
+    if (removed && made.Code == ERROR_ACCESS_DENIED)
+        return Keep(&trim->Report, KeepReason::CopyHeld);
     FileStamp copy;
     if (!StampOfNamedFile(name, &copy)) copy = FileStamp{};
     Keep(&trim->Report, WhyCopyNotOpened(made, copy, false));

@@ -139,6 +139,20 @@ const Situation Situations[] = {
      },
      std::nullopt, "ALL.TXT was not replaced: you have no permission to replace it",
      CopyRow::Written},
+    {"a full disk at the move",
+     [](const fs::path& f, const std::string& log) {
+         WriteLog(f, log);
+         hooks.renameError = ENOSPC;
+     },
+     std::nullopt, "ALL.TXT was not replaced: the disk is full: ALL.TMP could not take its name",
+     CopyRow::Written},
+    {"the user's quota is full at the move",
+     [](const fs::path& f, const std::string& log) {
+         WriteLog(f, log);
+         hooks.renameError = EDQUOT;
+     },
+     std::nullopt, "ALL.TXT was not replaced: the disk is full: ALL.TMP could not take its name",
+     CopyRow::Written},
     {"a folder that this user may not write in",
      [](const fs::path& f, const std::string& log) {
          WriteLog(f, log);

@@ -1034,3 +1034,62 @@ TEST_F(SafeReplace, ALineAppendedInTheInstantOfTheMoveIsCarriedOverIntoTheNewLog
     EXPECT_EQ(FileBytes(log), Selected + kLateLine);
     EXPECT_FALSE(Exists(copy));
 }
+
+// A log rewritten in place to the same size, its last-write time then set back to what it was, an
+// hour after it was last written (so that no digest of it is kept): only its change time, which
+// no program can set back, tells. Y keeps it, and the rewrite is left as it is.
+TEST_F(SafeReplace, ALogRewrittenWithItsTimeSetBackIsSeenByItsChangeTime) {
+    auto [before, after] = LogAndItsRewrite();
+    Prepare("time-set-back", before);
+    struct timespec anHourAgo[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, hooks.logPath.c_str(), anHourAgo, 0), 0);
+    hooks.atCopyFlush = [&] { RewriteInTheSameTimeStep(hooks.logPath, after); };
+    Type("K1ABC\rYx");
+
+    FilterRun();
+
+    EXPECT_TRUE(EndsKeptBecause("it changed after it was read (close WSJT-X first)", true, copy))
+        << ScreenText();
+    EXPECT_EQ(FileBytes(log), after);
+    EXPECT_EQ(WrittenAt(hooks.logPath).tv_sec, anHourAgo[1].tv_sec);
+    EXPECT_EQ(hooks.renameAttempts, 0);
+}
+
+// Natively a "?" or "*" may stand in a folder's own name, which no Windows file name may hold: the
+// run touches no file there and says so, not that letters cannot be spelt.
+TEST_F(SafeReplace, AFolderWhoseOwnNameHasAPatternCharacterIsNamedAsSuch) {
+    for (const char* leaf : {"wh?t", "all*"}) {
+        SCOPED_TRACE(leaf);
+        Prepare(leaf, Log);
+        Type("K1ABC\rYx");
+
+        FilterRun();
+
+        EXPECT_TRUE(EndsWith(
+            {"ALL.TXT was not replaced: the folder's name has a ? or a *, which no file name may "
+             "hold",
+             Asterisks,
+             "The folder's name has a ? or a *, which no file name may hold: " + logFolder,
+             CopyNotWrittenRow + copy, "Press Any Key"}))
+            << ScreenText();
+        EXPECT_EQ(FileBytes(log), Log);
+        EXPECT_FALSE(Exists(copy));
+    }
+}
+
+// Another program writes into the copy while this run holds it (natively a writer that takes no
+// lock can): the copy is no longer what this run wrote, and Y keeps the log.
+TEST_F(SafeReplace, ACopyThatAnotherProgramWroteIntoWhileItWasHeldNeverTakesTheLogsPlace) {
+    Prepare("written-into", Log);
+    hooks.atCopyFlush = [&] {
+        std::ofstream(PathOf(copy), std::ios::binary | std::ios::app) << "a line of another's\r\n";
+    };
+    Type("K1ABC\rYx");
+
+    FilterRun();
+
+    EXPECT_FALSE(Replaced());
+    EXPECT_EQ(FileBytes(log), Log);
+    EXPECT_NE(ScreenText().find("ALL.TXT was not replaced: "), std::string::npos) << ScreenText();
+    EXPECT_EQ(hooks.renameAttempts, 0);
+}

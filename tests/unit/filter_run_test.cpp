@@ -43,6 +43,28 @@ TEST_F(InProcessRun, KeepingTheLogShowsTheLinesAndWhereTheCopyIs) {
     }
 }
 
+// Each run makes its copy anew: an earlier ALL.TMP is removed, never opened and emptied, so that
+// two runs answered N in a row leave the second run's copy, a file of its own.
+TEST_F(InProcessRun, EachRunMakesItsCopyAnew) {
+    Text logFolder = PrepareRun("anew");
+    Text copy = logFolder + "ALL.TMP";
+    WriteFileBytes(logFolder + "ALL.TXT", Log);
+    WriteFileBytes(copy,
+                   "an older copy, longer than either run's, that neither may keep\r\n" + Log);
+    Type("k1abc\rnx");
+    FilterRun();
+    std::string firstCopy = FileBytes(copy);
+
+    PrepareRun("anew");
+    Type("w2xyz\rnx");
+    FilterRun();
+
+    EXPECT_EQ(firstCopy, Selected);
+    EXPECT_EQ(FileBytes(copy),
+              WithCrLf({EveningLog[1], EveningLog[2], EveningLog[4], EveningLog[5]}));
+    EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), Log);
+}
+
 TEST_F(InProcessRun, ReplacingTheLogEndsRightAfterTheRename) {
     Text logFolder = PrepareRun("replace");
     WriteFileBytes(logFolder + "ALL.TXT", Log);
