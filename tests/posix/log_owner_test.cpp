@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <string>
@@ -152,6 +153,64 @@ TEST_F(LogOwner, OnlyARunThatCanGiveTheCopyTheLogsOwnerAndGroupReplacesTheLog) {
         EXPECT_EQ(st.st_uid, op.uid);
         EXPECT_EQ(st.st_gid, c.logGroup);
         EXPECT_EQ(st.st_mode & 07777, c.logBits);
+    }
+}
+
+// In a shared folder (sticky, as /tmp is) another user has made ALL.TMP and keeps it open. A run
+// never writes the log's lines into that file, not even through the descriptor its maker kept:
+// root's run removes it and makes its copy anew, which then takes the log's place, the log's
+// owner's; the log's owner, who may not remove another's file there, is told so and the log
+// stays. The other user's file holds only what its maker wrote.
+TEST_F(LogOwner, AnotherUsersCopyInASharedFolderIsNeverWrittenNorMadeTheLog) {
+    if (!whyNot.empty()) GTEST_SKIP() << whyNot;
+    const std::string kTheirs = "what op2 wrote\n";
+    const struct {
+        const char* situation;
+        const Account* runner;
+        std::string reason; // empty: replaced
+    } cases[] = {
+        {"root runs it", nullptr, ""},
+        {"the log's owner runs it", &op, "you have no permission to write ALL.TMP in its folder"},
+    };
+    int serial = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        Text folder = PrepareRun("shared" + std::to_string(serial++));
+        Text log = folder + "ALL.TXT";
+        std::string folderPath = PathOf(folder).string();
+        std::string copyPath = PathOf(folder + "ALL.TMP").string();
+        WriteFileBytes(log, Log);
+        ASSERT_EQ(chmod(folderPath.c_str(), 01777), 0);
+        ASSERT_EQ(chown(PathOf(log).c_str(), op.uid, op.gid), 0);
+        ASSERT_EQ(chmod(PathOf(log).c_str(), 0600), 0);
+        WriteFileBytes(folder + "ALL.TMP", kTheirs);
+        ASSERT_EQ(chown(copyPath.c_str(), op2.uid, op2.gid), 0);
+        ASSERT_EQ(chmod(copyPath.c_str(), 0666), 0);
+        int kept = open(copyPath.c_str(), O_RDWR); // the descriptor its maker keeps
+        ASSERT_GE(kept, 0);
+
+        std::string screen;
+        if (c.runner != nullptr) {
+            screen = RunAs(*c.runner, "K1ABC\rYx");
+            ASSERT_FALSE(screen.empty()) << "the run as " << c.runner->name << " failed";
+        } else {
+            Type("K1ABC\rYx");
+            FilterRun();
+            screen = ScreenText();
+        }
+
+        EXPECT_EQ(ReasonRow(screen), c.reason) << screen;
+        std::string throughTheirs(4096, '\0');
+        ssize_t got = pread(kept, throughTheirs.data(), throughTheirs.size(), 0);
+        close(kept);
+        ASSERT_GE(got, 0);
+        throughTheirs.resize(size_t(got));
+        EXPECT_EQ(throughTheirs, kTheirs) << "the log's lines reached the other user's file";
+        struct stat st {};
+        ASSERT_EQ(stat(PathOf(log).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, op.uid);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(FileBytes(log), c.reason.empty() ? Selected : Log);
     }
 }
 

@@ -1093,3 +1093,47 @@ TEST_F(SafeReplace, ACopyThatAnotherProgramWroteIntoWhileItWasHeldNeverTakesTheL
     EXPECT_NE(ScreenText().find("ALL.TXT was not replaced: "), std::string::npos) << ScreenText();
     EXPECT_EQ(hooks.renameAttempts, 0);
 }
+
+// A file bound over ALL.TMP (a bind mount, as root can make one): another file, or the log itself
+// under a second name that is no hard link. Neither is emptied, written or moved, after N or Y,
+// and the ending says why. Skipped where no file can be bound.
+TEST_F(SafeReplace, AFileBoundOverTheCopysNameIsNeverWrittenNorMoved) {
+    const std::string kOther = "another file, bound over ALL.TMP\r\n";
+    const struct {
+        const char* situation;
+        bool theLog;
+        const char* answer;
+        const char* reason;
+    } cases[] = {
+        {"another file, answer Y", false, "Y", "another file system is mounted on ALL.TMP"},
+        {"another file, answer N", false, "N", nullptr},
+        {"the log itself, answer Y", true, "Y", CopyNotOwnReason},
+        {"the log itself, answer N", true, "N", nullptr},
+    };
+    int serial = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        Prepare("bound" + std::to_string(serial++), Log);
+        std::string other = PathOf(logFolder + "other.TXT").string();
+        WriteFileBytes(logFolder + "other.TXT", kOther);
+        WriteFileBytes(copy, "");
+        std::string bound = PathOf(copy).string();
+        std::string source = c.theLog ? hooks.logPath : other;
+        if (std::system(("mount --bind '" + source + "' '" + bound + "' 2>/dev/null").c_str()) != 0)
+            GTEST_SKIP() << "no file can be bound here (bind mounts need root)";
+        Type(std::string("K1ABC\r") + c.answer + "x");
+
+        FilterRun();
+
+        std::system(("umount '" + bound + "'").c_str());
+        EXPECT_EQ(FileBytes(log), Log);
+        EXPECT_EQ(FileBytes(logFolder + "other.TXT"), kOther);
+        EXPECT_FALSE(Replaced());
+        if (c.reason != nullptr) {
+            EXPECT_TRUE(EndsKeptBecause(c.reason, false, copy)) << ScreenText();
+        } else {
+            EXPECT_TRUE(EndsWith({Asterisks, CopyNotWrittenRow + copy, "Press Any Key"}))
+                << ScreenText();
+        }
+    }
+}
