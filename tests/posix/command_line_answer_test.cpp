@@ -25,7 +25,8 @@ TEST(CommandLineAnswer, OpensNoFileAndNeverSwitchesTheTerminal) {
         {{"-h"}, 0, "Usage: calltrim [-r NAME | --rig-name NAME | --rig-name=NAME]"},
         {{"--help", "K1ABC"}, 3, nullptr}, // a run: the answer's caller starts it
         {{"-r", "IC7300"}, 3, nullptr},
-        {{"--rig-name", "../IC7300"}, 2,
+        {{"--rig-name", "../IC7300"},
+         2,
          "calltrim: --rig-name: the name holds \"/\", which separates folders"},
     };
     for (const auto& c : cases) {
