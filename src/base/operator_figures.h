@@ -28,6 +28,8 @@ constexpr unsigned RunEndedExitCode = 0;
 // The program cannot run: no console to take keys from, a Windows outside the NT family, a
 // fatal error, or an answer that could not be written.
 constexpr unsigned CannotRunExitCode = 255;
+// An instance's name (--rig-name) that is no plain folder name: refused before anything is done.
+constexpr unsigned RefusedOptionExitCode = 2;
 
 // ---- The log ----
 

@@ -8,6 +8,7 @@
 #include "console/keyboard_input.h"
 #include "filter/filter_run.h"
 #include "frame/ctrl_event_handler.h"
+#include "frame/standard_streams.h"
 #include "base/text_conversion.h"
 
 static_assert(sizeof(OSVERSIONINFOA) == 148, "OSVERSIONINFOA has the documented layout");
@@ -19,6 +20,19 @@ constexpr DWORD DefaultCursorSize = 10;
 
 bool ReadCursorShape(HANDLE handle, CONSOLE_CURSOR_INFO* shape) {
     return GetConsoleCursorInfo(handle, shape) && shape->dwSize != 0;
+}
+
+// The keyboard: the console's input buffer, also when standard input is redirected. Without one
+// (no console on Windows, no terminal elsewhere) no key can be read: one line on standard error
+// says so, where standard error takes it, and the process ends with 255 before anything of the
+// console is set up.
+HANDLE OpenKeyboard() {
+    HANDLE keyboard =
+        CreateFileA("CONIN$", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (keyboard != INVALID_HANDLE_VALUE) return keyboard;
+    WriteToStandardStream(STD_ERROR_HANDLE,
+                          "calltrim: no console or terminal to read the keys from\n");
+    EndProcess(CannotRunExitCode);
 }
 
 } // namespace
@@ -44,13 +58,11 @@ void CaptureCursorShape(HANDLE standardOutput) {
 }
 
 void SetUpConsole() {
+    KeyboardHandle = OpenKeyboard();
     HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
     HANDLE standardInput = GetStdHandle(STD_INPUT_HANDLE);
     HANDLE standardOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     ConsoleOutput.OutputHandle = standardError;
-    // The keyboard is the console's input buffer, also when standard input is redirected.
-    KeyboardHandle =
-        CreateFileA("CONIN$", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     DWORD mode = 0;
     if (GetConsoleMode(standardOutput, &mode)) ConsoleOutput.OutputHandle = standardOutput;
     SetConsoleMode(ConsoleOutput.OutputHandle, ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT);

@@ -7,7 +7,8 @@
 // Refuses platforms outside the NT family: a message box, then exit code 255.
 void CheckPlatform();
 // Standard handles, KeyboardHandle, OutputHandle, console modes, the control handler and the
-// cursor shape.
+// cursor shape. Without a keyboard (no console, no terminal) a line on standard error says so
+// and the process ends with 255, before anything is set up.
 void SetUpConsole();
 // CursorShape from OutputHandle, else from standard output; size 10 and visible (applied to
 // OutputHandle) when neither gives a shape.

@@ -13,11 +13,19 @@
 
 namespace {
 
-const std::string UsageFirstLine = "Usage: calltrim [--help | --version]";
-const std::string UsageVersionLine = "  -V, --version  show the version and end";
-const std::string UsageLastLine =
-    "More: man calltrim, or README.txt beside calltrim.exe on Windows.";
+const std::string UsageFirstLine = "Usage: calltrim [-r NAME | --rig-name NAME | --rig-name=NAME]";
+const std::string UsageVersionLine = "  -V, --version        show the version and end";
 const std::string VersionLine = "calltrim " CALLTRIM_VERSION;
+
+// The usage's last line, and the log as it names it: each system's own.
+std::string UsageLastLine(bool onWine) {
+    return onWine ? "More: README.txt beside calltrim.exe." : "More: man calltrim";
+}
+std::string UsageLogLine(bool onWine) {
+    return onWine
+               ? "The log: %LOCALAPPDATA%\\WSJT-X\\ALL.TXT. With --rig-name NAME the log of the"
+               : "The log: ~/.local/share/WSJT-X/ALL.TXT on Linux ($XDG_DATA_HOME/WSJT-X/ALL.TXT";
+}
 
 const std::string ShellTitle = "w2xyz@shack: ~";
 
@@ -47,7 +55,8 @@ class CommandLineRun : public TerminalRun {
 };
 
 // The answer's lines stand below the shell's line, which stays: nothing cleared the screen.
-void ExpectAnswerOnScreen(const std::vector<std::string>& rows, bool usage) {
+// The usage is the system's own: its log folder, its last line.
+void ExpectAnswerOnScreen(const std::vector<std::string>& rows, bool usage, bool onWine) {
     EXPECT_EQ(rows[0], "w2xyz@shack:~$ calltrim") << Joined(rows);
     if (!usage) {
         ExpectRows(rows, {"w2xyz@shack:~$ calltrim", VersionLine});
@@ -55,7 +64,11 @@ void ExpectAnswerOnScreen(const std::vector<std::string>& rows, bool usage) {
     }
     EXPECT_EQ(rows[1], UsageFirstLine) << Joined(rows);
     EXPECT_NE(std::find(rows.begin(), rows.end(), UsageVersionLine), rows.end()) << Joined(rows);
-    auto last = std::find(rows.begin(), rows.end(), UsageLastLine);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), UsageLogLine(onWine)), rows.end())
+        << Joined(rows);
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), UsageLogLine(!onWine)), rows.end())
+        << Joined(rows);
+    auto last = std::find(rows.begin(), rows.end(), UsageLastLine(onWine));
     ASSERT_NE(last, rows.end()) << Joined(rows);
     for (auto row = last + 1; row != rows.end(); ++row)
         EXPECT_EQ(*row, "") << Joined(rows);
@@ -91,10 +104,10 @@ TEST_P(CommandLineRun, EachOptionAloneIsAnsweredAndNothingElseHappens) {
                 LinesOf(std::string(std::istreambuf_iterator<char>(in), {}));
             ASSERT_FALSE(lines.empty());
             EXPECT_EQ(lines.front(), c.usage ? UsageFirstLine : VersionLine);
-            EXPECT_EQ(lines.back(), c.usage ? UsageLastLine : VersionLine);
+            EXPECT_EQ(lines.back(), c.usage ? UsageLastLine(OnWine()) : VersionLine);
             ExpectRows(session.Rows(), {"w2xyz@shack:~$ calltrim"});
         } else {
-            ExpectAnswerOnScreen(session.Rows(), c.usage);
+            ExpectAnswerOnScreen(session.Rows(), c.usage, OnWine());
         }
         // No file touched: the log as it was, no copy, nothing else in the folder.
         EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(EveningLog));

@@ -74,6 +74,14 @@ std::vector<char*> PointersTo(std::vector<std::string>& strings) {
     return pointers;
 }
 
+// In the child, before exec: the file that a redirected standard handle writes, emptied first,
+// or the fallback descriptor when there is none.
+int RedirectedTo(const std::string& file, int fallback) {
+    if (file.empty()) return fallback;
+    int descriptor = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    return descriptor >= 0 ? descriptor : fallback;
+}
+
 // In the child, before exec: signals as a fresh process has them.
 void ResetSignals() {
     sigset_t none;
@@ -571,8 +579,8 @@ pid_t StartWithoutTerminal(const ProgramRun& run) {
         setsid(); // a new session has no controlling terminal: /dev/tty cannot be opened
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
+        dup2(RedirectedTo(run.StandardOutputFile, null), 1);
+        dup2(RedirectedTo(run.StandardErrorFile, null), 2);
         closefrom(3);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);

@@ -176,9 +176,9 @@ class PtySession {
     std::string error_;
 };
 
-// Runs the program in a new session with no controlling terminal and standard input, output
-// and error on /dev/null. Its exit code (or 128 + signal), or std::nullopt when it was still
-// running at the deadline (it is then killed).
+// Runs the program in a new session with no controlling terminal, standard input on /dev/null
+// and standard output and error on the run's files, else on /dev/null. Its exit code (or 128 +
+// signal), or std::nullopt when it was still running at the deadline (it is then killed).
 std::optional<int> RunWithoutTerminal(const ProgramRun& run,
                                       std::chrono::milliseconds limit = WaitLimit);
 // The same run, started in the background: its process id (or -1), for WaitForProgram.

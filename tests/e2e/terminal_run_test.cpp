@@ -482,11 +482,40 @@ TEST_P(TerminalRun, AnswerYWhileAnotherProgramHoldsTheLogForAMomentNeverLosesIt)
     std::printf("the holder %s the log\n", held == 0 ? "held" : "never had");
 }
 
-TEST_P(TerminalRun, WithoutAnyTerminalTheProgramEndsWith255AndTouchesNoFile) {
+// Started with no console or terminal at all (a new session, standard input from /dev/null, as a
+// job of cron or of a service manager is): no key can be read. The program says so in one line
+// on standard error where that takes it, writes nothing else, ends with 255 and touches no file.
+TEST_P(TerminalRun, WithoutAnyTerminalTheProgramSaysSoEndsWith255AndTouchesNoFile) {
+    const std::string line = std::string("calltrim: no console or terminal to read the keys from") +
+                             (OnWine() ? "\r\n" : "\n");
+    const fs::path output = scratch_ / "output.txt";
+    const fs::path errors = scratch_ / "errors.txt";
+    const struct {
+        const char* what;
+        std::string errorsTo; // empty: /dev/null
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {"standard output and error to files", errors.string(), {}},
+        {"with the instance's name", errors.string(), {"-r", "IC7300"}},
+        {"standard error takes nothing", "/dev/full", {}},
+        {"everything on /dev/null", "", {}},
+    };
     WriteFile("ALL.TXT", WithCrLf(EveningLog));
-    EXPECT_EQ(RunWithoutTerminal(Run()), 255);
-    EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(EveningLog));
-    EXPECT_EQ(ReadFile("ALL.TMP"), "(no file)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::remove(errors, ignored);
+        ProgramRun run = Run();
+        run.Arguments.insert(run.Arguments.end(), c.arguments.begin(), c.arguments.end());
+        run.StandardOutputFile = output.string();
+        run.StandardErrorFile = c.errorsTo;
+        EXPECT_EQ(RunWithoutTerminal(run), 255);
+        EXPECT_EQ(FileBytesAt(output), "");
+        EXPECT_EQ(FileBytesAt(errors), c.errorsTo == errors.string() ? line : "(no file)");
+        EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(EveningLog));
+        EXPECT_EQ(ReadFile("ALL.TMP"), "(no file)");
+        EXPECT_FALSE(fs::exists(target_.LocalAppData / "WSJT-X - IC7300"));
+    }
 }
 
 // =============================================================================================

@@ -1,7 +1,7 @@
-// The answer to a sole --help or --version in a real terminal: answer_tool (tests/programs)
-// runs the program's answer with every open of a file and every change of the terminal's
-// settings refused. The answer is the terminal's only output; nothing is opened, and the
-// terminal is never switched, not even for a moment.
+// The answer to a sole --help or --version, and the refusal of an instance's name, in a real
+// terminal: answer_tool (tests/programs) runs the program's answer with every open of a file
+// and every change of the terminal's settings refused. The answer is the terminal's only
+// output; nothing is opened, and the terminal is never switched, not even for a moment.
 #include "e2e/pty_session.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +22,12 @@ TEST(CommandLineAnswer, OpensNoFileAndNeverSwitchesTheTerminal) {
         const char* firstLine;
     } cases[] = {
         {{"--version"}, 0, "calltrim "},
-        {{"-h"}, 0, "Usage: calltrim [--help | --version]"},
+        {{"-h"}, 0, "Usage: calltrim [-r NAME | --rig-name NAME | --rig-name=NAME]"},
         {{"--help", "K1ABC"}, 3, nullptr}, // a run: the answer's caller starts it
+        {{"-r", "IC7300"}, 3, nullptr},
+        {{"--rig-name", "../IC7300"},
+         2,
+         "calltrim: --rig-name: the name holds \"/\", which separates folders"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front());
