@@ -8,6 +8,7 @@
 #include "whole_run.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -142,6 +143,20 @@ class TerminalRun : public WholeRun {
         EXPECT_EQ(session.WaitForExit(), 0);
         EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(EveningLog));
         ExpectTerminalGivenBack(session);
+    }
+
+    // A run of k1abc and Y on the log in the folder, allowed `limit` to end: it ends with exit
+    // code 0, the log is the kept lines and no copy is left.
+    void ExpectYReplacesTheLogBy(const std::vector<std::string>& kept,
+                                 std::chrono::milliseconds limit) const {
+        PtySession session;
+        ASSERT_TRUE(session.Start(Run())) << session.Error();
+        TypeCallSign(session, "k1abc", "k1abc");
+        session.Type("y");
+        EXPECT_EQ(session.WaitForExit(limit), 0) << session.Dump();
+        EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(kept));
+        EXPECT_EQ(ReadFile("ALL.TMP"), "(no file)");
+        ExpectRows(session.Rows(), ScreenOf("k1abc", kept, false));
     }
 
     // The run of the evening log as the operator answers it most often: k1abc and N, the

@@ -845,18 +845,27 @@ TEST_P(WineTerminalRun, ALogOverFourGiBIsReadToItsEndAndReplacedByItsLines) {
                                        {FourGiB + (uint64_t{3} << 20), kept[3]},
                                        {FourGiB + (uint64_t{3} << 20) + 66, kept[4]}});
     ASSERT_GT(fs::file_size(PathOf("ALL.TXT")), FourGiB + (uint64_t{3} << 20));
-    PtySession session;
-    ASSERT_TRUE(session.Start(Run())) << session.Error();
-
-    TypeCallSign(session, "k1abc", "k1abc");
-    session.Type("y");
     // Reading 4 GiB under Wine, two system calls per 128 bytes, takes minutes (3.5 on a busy
     // 2-core machine).
-    EXPECT_EQ(session.WaitForExit(std::chrono::minutes(14)), 0) << session.Dump();
+    ExpectYReplacesTheLogBy(kept, std::chrono::minutes(14));
+}
 
-    EXPECT_EQ(ReadFile("ALL.TXT"), WithCrLf(kept));
-    EXPECT_EQ(ReadFile("ALL.TMP"), "(no file)");
-    ExpectRows(session.Rows(), ScreenOf("k1abc", kept, false));
+// Natively too a log past 4 GiB is read to its end, where the call sign stands only past the
+// 4 GiB mark: a reader that kept its position in 32 bits would read the log's start again there
+// and never see those lines (or never end). The log is sparse, so it costs seconds; it is dated
+// an hour back, so that the run does not read it a second time as a log written just before it.
+TEST_P(NativeTerminalRun, ALogOverFourGiBWithTheCallSignOnlyPastTheMarkIsCopiedAndReplaced) {
+    constexpr uint64_t FourGiB = uint64_t{1} << 32;
+    const std::vector<std::string> kept(EveningLinesForK1ABC.begin(),
+                                        EveningLinesForK1ABC.begin() + 2);
+    WriteSparseLog(PathOf("ALL.TXT"),
+                   {{FourGiB + 100, kept[0]}, {FourGiB + (uint64_t{1} << 20), kept[1]}});
+    fs::last_write_time(PathOf("ALL.TXT"),
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
+    ASSERT_GT(fs::file_size(PathOf("ALL.TXT")), FourGiB + (uint64_t{1} << 20));
+    // About 30 s in the debug build, a few in the optimised one; a reader that goes back to the
+    // log's start at the mark never ends.
+    ExpectYReplacesTheLogBy(kept, std::chrono::seconds(100));
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, TerminalRun, testing::ValuesIn(BuiltTargets()), TestNameOf);

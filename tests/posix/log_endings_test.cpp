@@ -28,6 +28,8 @@ struct Hooks {
     std::string folderToMove; // moved aside at the log's second read
     bool firstReadFails = false;
     int reads = 0;
+    off_t cutAt = -1; // a read across it ends there, short, and the read after it fails
+    int readsFromTheCut = 0;
 };
 Hooks hooks;
 
@@ -52,6 +54,12 @@ int RenameRefused(const char* from, const char* to) {
 
 ssize_t ReadWhileTheFolderMoves(int fd, void* buffer, size_t count, off_t offset) {
     if (++hooks.reads == 1 && hooks.firstReadFails) {
+        errno = EIO;
+        return -1;
+    }
+    if (hooks.cutAt >= 0 && offset < hooks.cutAt && hooks.cutAt < offset + off_t(count))
+        return pread(fd, buffer, size_t(hooks.cutAt - offset), offset);
+    if (offset == hooks.cutAt && hooks.readsFromTheCut++ == 0) {
         errno = EIO;
         return -1;
     }
@@ -234,6 +242,34 @@ TEST_F(LogEndings, EachEndingSaysHowFarTheLogWasReadAndWhyItStayed) {
             SCOPED_TRACE(std::string(s.Name) + ", answer " + answer);
             RunAndCheck(s, answer, "ending" + std::to_string(serial++));
         }
+    }
+}
+
+// A read that hands over part of what it was asked for, then a read of the rest that fails, both
+// within one window of the stand-in's read-ahead: the bytes of the short read are not lost. The
+// reading ends after the lines it got whole, the copy holds those of them that hold the call
+// sign, and the ending says that the log was read only in part; Y keeps the log.
+TEST_F(LogEndings, AShortReadThenAFailedReadInOneWindowKeepsTheLinesReadBeforeIt) {
+    const size_t cut = Log.find(EveningLog[5]) + 10; // inside the sixth line
+    const std::string copy = WithCrLf({EveningLog[1], EveningLog[2], EveningLog[4]});
+    for (char answer : {'N', 'Y'}) {
+        SCOPED_TRACE(std::string("answer ") + answer);
+        hooks = Hooks{};
+        hooks.cutAt = off_t(cut);
+        Text logFolder = PrepareRun(std::string("cut-") + answer);
+        WriteFileBytes(logFolder + "ALL.TXT", Log);
+        Type(std::string("K1ABC\r") + answer + "x");
+
+        FilterRun();
+
+        EXPECT_GE(hooks.readsFromTheCut, 1) << "the read from the cut was never made";
+        std::string lead = answer == 'N' ? "ALL.TXT was read only in part: a read of it failed"
+                                         : "ALL.TXT was not replaced: a read of it failed";
+        EXPECT_TRUE(
+            EndsWith({lead, Asterisks, CopyWrittenRow + logFolder + "ALL.TMP", "Press Any Key"}))
+            << ScreenText();
+        EXPECT_EQ(FileBytes(logFolder + "ALL.TMP"), copy);
+        EXPECT_EQ(FileBytes(logFolder + "ALL.TXT"), Log);
     }
 }
 

@@ -1,8 +1,11 @@
 // Console output: text placed cell by cell, the layer's own wrap and scroll, the owed scroll of
 // a write that fills the buffer's last cell, the cursor and clearing.
+#include "base/error_state.h"
 #include "support/console_test_support.h"
 
+#include <filesystem>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -343,13 +346,42 @@ TEST(ConsoleOutput, TheCursorIsOverriddenOnlyWhereTheShapeDiffersAndRestoredAfte
     }
 }
 
+// Output that is no console (no handle, or a file that the output was redirected to): every
+// call returns without a failure recorded, writes nothing into the file and leaves the layer's
+// state as it was, so that the run goes on as if the screen had shown its text.
 TEST(ConsoleOutput, NothingHappensWhenTheOutputIsNoConsole) {
-    ConsoleOutput = ConsoleOutputState{};
-    ConsoleOutput.OutputHandle = INVALID_HANDLE_VALUE;
-    ClearScreen();
-    PrintText("text");
-    PrintLineEnd();
-    CursorBack();
-    ScrollUp();
-    SUCCEED();
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        ("calltrim-no-console-" + std::to_string(std::random_device{}()) + ".txt");
+    HANDLE redirected = CreateFileA(file.string().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(redirected, INVALID_HANDLE_VALUE) << file;
+    for (HANDLE output : {INVALID_HANDLE_VALUE, redirected}) {
+        SCOPED_TRACE(output == redirected ? "a file" : "no handle");
+        ErrorState errors;
+        AttachErrorState(&errors);
+        ConsoleOutput = ConsoleOutputState{};
+        ConsoleOutput.OutputHandle = output;
+        ClearScreen();
+        PrintText("text");
+        PrintLineEnd();
+        CursorBack();
+        ScrollUp();
+        OverrideCursorVisibility(TRUE);
+        RestoreCursor();
+        AttachErrorState(nullptr);
+
+        EXPECT_EQ(errors.FailureCount, 0u);
+        EXPECT_EQ(errors.ErrorNumber, 0);
+        EXPECT_EQ(ConsoleOutput.OutputHandle, output);
+        EXPECT_EQ(ConsoleOutput.PendingWrap, 0);
+        EXPECT_EQ(ConsoleOutput.CursorOverridden, 0u);
+        EXPECT_EQ(ConsoleOutput.CursorShape.dwSize, 10u);
+        EXPECT_EQ(ConsoleOutput.CursorShape.bVisible, TRUE);
+    }
+    LARGE_INTEGER size{};
+    EXPECT_TRUE(GetFileSizeEx(redirected, &size));
+    EXPECT_EQ(size.QuadPart, 0) << "the console's text went into the file";
+    CloseHandle(redirected);
+    std::filesystem::remove(file);
 }
