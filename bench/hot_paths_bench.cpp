@@ -5,7 +5,7 @@
 //
 //   build/bench/bench/calltrim_microbench [--benchmark_filter=...]
 #include "console/console_output.h"
-#include "files/text_files.h"
+#include "files/text/text_files.h"
 #include "filter/line_selection.h"
 #include "filter/text_operations.h"
 #include "base/error_state.h"

@@ -17,7 +17,7 @@
 // lines of the plain framing (with lines passed over, the kept lines are the first kept ones),
 // never a piece of a line, and a failure is recorded; a reading that records none has read the
 // whole log, and handed out every byte up to its end (or its 0x1A), once and in order.
-#include "files/text_files.h"
+#include "files/text/text_files.h"
 #include "base/error_state.h"
 #include "base/text_conversion.h"
 #include "filter/line_selection.h"

@@ -22,10 +22,30 @@ THE_WAY_OUT = "base/process_exit.cpp"
 SOURCES = (".cpp", ".h")
 # Each folder with its rank: a file may include a folder of a lower rank, or its own.
 RANK = {"platform": 0, "base": 1, "console": 2, "files": 2, "filter": 3, "frame": 4}
+# Inside files, its two concerns over a shared base, ranked the same way: system (how the files
+# reach the system: CallFileApi, the error table, the counted names, the stamps) -> text (the
+# text-file layer) -> log (the log's folder and its replacement). The open-file table is the text
+# layer's own: everything else asks the layer through its headers.
+FILES_RANK = {"system": 0, "text": 1, "log": 2}
+PRIVATE = {"files/text/open_file_table.h": "files/text/"}
 
 
 def folder_of(path):
     return path.split("/", 1)[0]
+
+
+def files_part(path):
+    parts = path.split("/")
+    return parts[1] if len(parts) > 2 else None
+
+
+def check_files_order(rel, number, target):
+    own, other = files_part(rel), files_part(target)
+    if own not in FILES_RANK or other not in FILES_RANK:
+        return [f"{rel}:{number}: includes {target}: files/ holds system/, text/ and log/ alone"]
+    if FILES_RANK[other] > FILES_RANK[own]:
+        return [f"{rel}:{number}: includes {target}: files/{other} is above files/{own}"]
+    return []
 
 
 def check_file(src, rel):
@@ -43,6 +63,13 @@ def check_file(src, rel):
             if not os.path.isfile(os.path.join(src, target)):
                 continue  # a header beside the file, or not the program's
             other = folder_of(target)
+            if target in PRIVATE and not rel.startswith(PRIVATE[target]):
+                findings.append(f"{rel}:{number}: includes {target}, which is "
+                                f"{PRIVATE[target]}'s own")
+                continue
+            if other == own == "files":
+                findings += check_files_order(rel, number, target)
+                continue
             if other == own:
                 continue
             if other == "platform" and target != "platform/win32.h":
@@ -76,7 +103,8 @@ def main():
     if findings:
         print("\n".join(findings))
         return 1
-    print(f"{checked} files, every include points down: frame > filter > console, files > base "
+    print(f"{checked} files, every include points down: frame > filter > console, files "
+          "(log > text > system) > base "
           "> platform/win32.h")
     return 0
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/text.h"
-#include "files/keep_reason.h"
+#include "files/log/keep_reason.h"
 
 // The reason that follows "ALL.TXT was not replaced: ", "ALL.TXT could not be read: " or
 // "ALL.TXT was read only in part: ". callSign: the call sign as looked for (upper case);

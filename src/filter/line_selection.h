@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/text.h"
-#include "files/text_files.h"
+#include "files/text/text_files.h"
 #include "filter/text_operations.h"
 
 // The rule for one call sign: a line is selected when it holds Needed and does not hold Barred

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "base/operator_figures.h"
-#include "files/text_files.h"
+#include "files/text/text_files.h"
 #include "platform/win32.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The text-file layer and whole runs when the disk fills up or the log cannot be read to its
 // end: the failures are recorded, and the answer "Y" then leaves the log in place.
-#include "files/text_files.h"
+#include "files/text/text_files.h"
 #include "platform/posix/testing/fault_injection.h"
 #include "platform/posix/files/files.h"
 #include "platform/posix/base/syscalls.h"

@@ -3,8 +3,8 @@
 // read, and only by the plain file that the run wrote itself, a holder of either file is waited
 // out for a while, and whatever fails leaves both files as they were. The system-call table
 // stands in for the other programs and the failing disk.
-#include "files/file_stamps.h"
-#include "files/text_files.h"
+#include "files/system/file_stamps.h"
+#include "files/text/text_files.h"
 #include "platform/posix/base/syscalls.h"
 #include "platform/posix/files/files.h"
 

@@ -4,7 +4,7 @@
 // The failure ends the reading, whether or not the reads after it would fail too: the lines
 // handed out are the first lines of the log, and the count of the bytes handed out stops short
 // of the log's length.
-#include "files/text_files.h"
+#include "files/text/text_files.h"
 #include "filter/line_selection.h"
 #include "platform/posix/files/files.h"
 #include "platform/posix/testing/fault_injection.h"

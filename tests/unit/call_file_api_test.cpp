@@ -1,5 +1,5 @@
-#include "files/call_file_api.h"
-#include "files/error_table.h"
+#include "files/system/call_file_api.h"
+#include "files/system/error_table.h"
 #include "base/error_numbers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // What each text-file and name operation records when it fails, and what it leaves behind.
-#include "files/file_names.h"
-#include "files/text_files.h"
+#include "files/log/file_names.h"
+#include "files/text/text_files.h"
 
 #include "support/temp_folder.h"
 #include "base/error_numbers.h"

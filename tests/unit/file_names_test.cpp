@@ -1,4 +1,4 @@
-#include "files/file_names.h"
+#include "files/log/file_names.h"
 
 #include "support/temp_folder.h"
 #include "base/error_numbers.h"

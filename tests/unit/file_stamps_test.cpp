@@ -2,8 +2,8 @@
 // under Wine): which file a name holds, the same through its name and its open handle whatever
 // program holds it; another file of the same bytes is another file; a folder is no plain file;
 // and the copy is never the open log.
-#include "files/file_stamps.h"
-#include "files/text_files.h"
+#include "files/system/file_stamps.h"
+#include "files/text/text_files.h"
 #include "base/error_numbers.h"
 
 #include "support/temp_folder.h"

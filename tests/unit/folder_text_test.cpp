@@ -1,7 +1,7 @@
 // The text of the LOCALAPPDATA folder: the name as it is wherever the text code page holds it;
 // otherwise the folder's short name, or, where there is none, the name with "?" for each
 // character the code page lacks, never the best-fit namesake.
-#include "files/folder_text.h"
+#include "files/log/folder_text.h"
 
 #include "support/temp_folder.h"
 #include "support/text_context_for_tests.h"

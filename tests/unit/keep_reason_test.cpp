@@ -2,7 +2,7 @@
 // number (several codes share one number) and what stands at the file's name. The rows name
 // every reason these choices can give, and the words the operator reads for each.
 #include "base/error_numbers.h"
-#include "files/keep_reason.h"
+#include "files/log/keep_reason.h"
 #include "filter/keep_reason_text.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The digest of a log that its stamps cannot vouch for: kept only for a log last written within
 // one time step (2 s) of its open, fed by the reader's fills, and the same however the bytes
 // come in pieces; and the re-reading that must find the same bytes.
-#include "files/content_digest.h"
-#include "files/log_digest.h"
-#include "files/text_files.h"
+#include "files/system/content_digest.h"
+#include "files/text/log_digest.h"
+#include "files/text/text_files.h"
 
 #include "support/temp_folder.h"
 

@@ -2,8 +2,7 @@
 // 0x1A bytes and long lines everywhere; and the lines that the copy loop passes over without
 // gathering them: they must be exactly lines that the selection rule would have dropped.
 #include "base/operator_figures.h"
-#include "files/copy_proof.h"
-#include "files/text_files.h"
+#include "files/text/text_files.h"
 #include "filter/line_selection.h"
 
 #include "support/temp_folder.h"
@@ -240,7 +239,7 @@ TEST_F(ReaderFills, OnlyAReadingThatHandedOutEveryByteProvesTheWholeLog) {
             for (size_t read = 0; read + c.linesLeft < total && !AtEndOfFile(1); read++) {
                 if (!passing || PassOverLinesWithout(1, sieve).empty()) ReadTextLine(1, line);
             }
-            EXPECT_EQ(HandedOutWhole(1), c.whole);
+            EXPECT_EQ(InputHandedOutWhole(1), c.whole);
             CloseFile(1);
         }
     }

@@ -1,4 +1,4 @@
-#include "files/text_files.h"
+#include "files/text/text_files.h"
 
 #include "support/temp_folder.h"
 #include "base/error_numbers.h"

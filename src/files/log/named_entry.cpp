@@ -1,12 +1,12 @@
 // What stands at a name: the entry's own attributes, and for a link an open of what it leads to,
 // asked for attributes alone (FILE_FLAG_BACKUP_SEMANTICS, so that a folder opens too).
-#include "files/named_entry.h"
+#include "files/log/named_entry.h"
 
 #include "base/error_numbers.h"
 #include "base/text_conversion.h"
-#include "files/call_file_api.h"
-#include "files/counted_name.h"
-#include "files/file_stamps.h"
+#include "files/system/call_file_api.h"
+#include "files/system/counted_name.h"
+#include "files/system/file_stamps.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "base/error_state.h"
-#include "files/error_table.h"
-#include "files/file_error.h"
+#include "files/system/error_table.h"
+#include "files/system/file_error.h"
 #include "platform/win32.h"
 
 struct FileApiCall {

@@ -17,8 +17,8 @@
 #pragma once
 
 #include "base/text.h"
-#include "files/keep_reason.h"
-#include "files/text_files.h"
+#include "files/log/keep_reason.h"
+#include "files/text/text_files.h"
 
 #include <cstdint>
 #include <optional>

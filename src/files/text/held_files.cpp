@@ -1,11 +1,11 @@
 // The operations on the two files that the log's replacement holds (held_files.h).
-#include "files/held_files.h"
+#include "files/text/held_files.h"
 
 #include "base/error_numbers.h"
 #include "base/text_conversion.h"
-#include "files/call_file_api.h"
-#include "files/counted_name.h"
-#include "files/open_file_table.h"
+#include "files/system/call_file_api.h"
+#include "files/system/counted_name.h"
+#include "files/text/open_file_table.h"
 
 #include <cstddef>
 #include <cstring>

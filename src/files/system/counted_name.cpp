@@ -1,5 +1,5 @@
 // Counted name buffers and the character checks on names.
-#include "files/counted_name.h"
+#include "files/system/counted_name.h"
 
 bool SetCountedName(const WCHAR* units, size_t count, CountedName* name) {
     name->Count = 0;

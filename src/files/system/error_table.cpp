@@ -1,5 +1,5 @@
 // Windows last-error codes to error numbers.
-#include "files/error_table.h"
+#include "files/system/error_table.h"
 
 #include "base/error_numbers.h"
 

@@ -1,9 +1,9 @@
 // The log's owner and group by name: the file's security descriptor gives the account's
 // identifier, and the system names it.
-#include "files/log_owner.h"
+#include "files/log/log_owner.h"
 
-#include "files/call_file_api.h"
-#include "files/counted_name.h"
+#include "files/system/call_file_api.h"
+#include "files/system/counted_name.h"
 #include "base/text_conversion.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 // Folder names from the system to text, without letting a lossy conversion name another folder.
-#include "files/folder_text.h"
+#include "files/log/folder_text.h"
 
-#include "files/call_file_api.h"
+#include "files/system/call_file_api.h"
 #include "base/text_conversion.h"
 
 namespace {

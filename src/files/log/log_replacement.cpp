@@ -1,20 +1,19 @@
 // The log's replacement: the opens, the checks at the end of the reading and before each try of
 // the move, the move and its retries, what follows the move, each check naming the reason it
 // keeps the log by.
-#include "files/log_replacement.h"
+#include "files/log/log_replacement.h"
 
 #include "base/error_numbers.h"
 #include "base/operator_figures.h"
 #include "base/text_conversion.h"
-#include "files/call_file_api.h"
-#include "files/copy_proof.h"
-#include "files/counted_name.h"
-#include "files/file_stamps.h"
-#include "files/folder_text.h"
-#include "files/held_files.h"
-#include "files/log_digest.h"
-#include "files/log_owner.h"
-#include "files/named_entry.h"
+#include "files/system/call_file_api.h"
+#include "files/system/counted_name.h"
+#include "files/system/file_stamps.h"
+#include "files/log/folder_text.h"
+#include "files/text/held_files.h"
+#include "files/text/log_digest.h"
+#include "files/log/log_owner.h"
+#include "files/log/named_entry.h"
 
 #include <utility>
 
@@ -162,7 +161,7 @@ void CheckReading(Trim* trim) {
         return NoteReading(&trim->Report, stopped, KeepReason::LogEndMarker);
     if (!StampOfWholeReadFile(trim->Log, &trim->LogAsRead))
         return NoteReading(&trim->Report, LogReading::InPart, KeepReason::LogChangedWhileRead);
-    if (!HandedOutWhole(trim->Log))
+    if (!InputHandedOutWhole(trim->Log))
         return NoteReading(&trim->Report, LogReading::InPart, KeepReason::LogNotReadWhole);
     trim->ReadDigest = ReadDigestOf(trim->Log);
 }

@@ -1,5 +1,5 @@
 // How a failure is told apart by its cause (keep_reason.h).
-#include "files/keep_reason.h"
+#include "files/log/keep_reason.h"
 
 #include "base/error_numbers.h"
 

@@ -1,7 +1,7 @@
 // The OS-call lock and the error-mode and last-error handling around every file-system call.
-#include "files/call_file_api.h"
+#include "files/system/call_file_api.h"
 
-#include "files/spin_lock.h"
+#include "files/system/spin_lock.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Stamps of files, asked of a handle or of a name through CallFileApi.
-#include "files/file_stamps.h"
+#include "files/system/file_stamps.h"
 
-#include "files/call_file_api.h"
-#include "files/counted_name.h"
+#include "files/system/call_file_api.h"
+#include "files/system/counted_name.h"
 #include "base/error_numbers.h"
 #include "base/text_conversion.h"
 

@@ -1,11 +1,11 @@
 // The operations on names: the environment lookup and the durable rename. Names are converted
 // in the text code page and copied into counted buffers of 256 units at most.
-#include "files/file_names.h"
+#include "files/log/file_names.h"
 
-#include "files/call_file_api.h"
-#include "files/counted_name.h"
+#include "files/system/call_file_api.h"
+#include "files/system/counted_name.h"
 #include "base/error_numbers.h"
-#include "files/folder_text.h"
+#include "files/log/folder_text.h"
 #include "base/error_state.h"
 #include "base/text_conversion.h"
 

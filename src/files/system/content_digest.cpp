@@ -1,7 +1,7 @@
 // The digest: each 32-byte stretch is four 8-byte words, one to each lane, mixed in with a
 // multiply and a rotation; the lanes, the length and the last bytes of less than a stretch are
 // folded together at the end.
-#include "files/content_digest.h"
+#include "files/system/content_digest.h"
 
 #include <bit>
 #include <cstring>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/text.h"
-#include "files/file_error.h"
+#include "files/system/file_error.h"
 
 // The value of the environment variable, or the empty text. The one variable read is
 // LOCALAPPDATA, a folder: its value comes as FolderText gives it (files/folder_text.h).

@@ -2,9 +2,9 @@
 // the system's own error code beside the error number, and what stands at the file's name.
 #pragma once
 
-#include "files/file_error.h"
-#include "files/file_stamps.h"
-#include "files/named_entry.h"
+#include "files/system/file_error.h"
+#include "files/system/file_stamps.h"
+#include "files/log/named_entry.h"
 
 #include <cstddef>
 #include <cstdint>
