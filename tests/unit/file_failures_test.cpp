@@ -1,5 +1,6 @@
-// What each text-file and name operation records when it fails, and what it leaves behind.
-#include "files/log/file_names.h"
+// What each text-file operation records when it fails, and what it leaves behind: the opens,
+// reads and writes, and the operations on the held files (the copy made anew, moved, removed).
+#include "files/text/held_files.h"
 #include "files/text/text_files.h"
 
 #include "support/temp_folder.h"
@@ -125,50 +126,61 @@ TEST_F(FileFailures, EachFailureRecordsItsNumberAndLeavesTheFilesAlone) {
              CloseFile(1);
          },
          BadFileModeError, 2, logUnchanged},
-        {"replace: a log in another program's hands",
+        {"move: onto a log in another program's hands",
          [&](const Text& dir) {
-             withBoth(dir);
+             withLog(dir);
              Hold(log(dir));
          },
          [&](const Text& dir) {
-             RenameFileDurably(copy(dir), log(dir), RenameMode::ReplaceExisting);
+             CreateTextOutput(2, copy(dir));
+             MoveOpenOutput(2, log(dir), MoveKind::AfterLogClosed);
+             CloseFile(2);
          },
          PermissionDeniedError, 1,
+         [&](const Text& dir) {
+             LetGo();
+             logUnchanged(dir);
+             EXPECT_EQ(FileBytes(copy(dir)), "");
+         }},
+        {"move: a pattern in the new name", withLog,
+         [&](const Text& dir) {
+             CreateTextOutput(2, copy(dir));
+             MoveOpenOutput(2, dir + "ALL.*", MoveKind::AfterLogClosed);
+             CloseFile(2);
+         },
+         BadFileNameError, 1, [&](const Text& dir) { EXPECT_TRUE(Exists(copy(dir))); }},
+        {"move: a file not made anew", withLog,
+         [&](const Text& dir) {
+             OpenTextOutput(2, copy(dir));
+             MoveOpenOutput(2, log(dir), MoveKind::AfterLogClosed);
+             CloseFile(2);
+         },
+         BadFileModeError, 1, logUnchanged},
+        {"move: the new name's folder is missing", withLog,
+         [&](const Text& dir) {
+             CreateTextOutput(2, copy(dir));
+             MoveOpenOutput(2, dir + "GONE" + PathSeparator + "ALL.TXT", MoveKind::AfterLogClosed);
+             CloseFile(2);
+         },
+         PathNotFoundError, 1, [&](const Text& dir) { EXPECT_TRUE(Exists(copy(dir))); }},
+        {"make anew: the name is taken", withBoth,
+         [&](const Text& dir) { CreateTextOutput(2, copy(dir)); }, PathFileAccessError, 1,
+         bothUnchanged},
+        {"remove: the copy is in another program's hands",
+         [&](const Text& dir) {
+             withBoth(dir);
+             Hold(copy(dir));
+         },
+         [&](const Text& dir) { DeleteNamedFile(copy(dir)); }, PermissionDeniedError, 1,
          [&](const Text& dir) {
              LetGo();
              bothUnchanged(dir);
          }},
-        {"rename: a pattern in the new name", withBoth,
-         [&](const Text& dir) {
-             RenameFileDurably(copy(dir), dir + "ALL.*", RenameMode::KeepExisting);
-         },
-         BadFileNameError, 1, bothUnchanged},
-        {"rename: the new name is taken", withBoth,
-         [&](const Text& dir) { RenameFileDurably(copy(dir), log(dir), RenameMode::KeepExisting); },
-         FileAlreadyExistsError, 1, bothUnchanged},
-        {"rename: the copy is missing", withLog,
-         [&](const Text& dir) {
-             RenameFileDurably(copy(dir), log(dir) + "2", RenameMode::KeepExisting);
-         },
-         FileNotFoundError, 1, [&](const Text& dir) { EXPECT_FALSE(Exists(log(dir) + "2")); }},
-        {"rename: the folder is missing", nothing,
-         [&](const Text& dir) {
-             RenameFileDurably(dir + "GONE" + PathSeparator + "ALL.TMP",
-                               dir + "GONE" + PathSeparator + "ALL.TXT", RenameMode::KeepExisting);
-         },
-         PathNotFoundError, 1, nothing},
-        {"rename: the copy is in another program's hands",
-         [&](const Text& dir) {
-             WriteFileBytes(copy(dir), "selected\r\n");
-             Hold(copy(dir));
-         },
-         [&](const Text& dir) { RenameFileDurably(copy(dir), log(dir), RenameMode::KeepExisting); },
-         PermissionDeniedError, 1,
-         [&](const Text& dir) {
-             LetGo();
-             EXPECT_FALSE(Exists(log(dir)));
-             EXPECT_EQ(FileBytes(copy(dir)), "selected\r\n");
-         }},
+        {"remove: a pattern in the name", withBoth,
+         [&](const Text& dir) { DeleteNamedFile(dir + "ALL.*"); }, BadFileNameError, 1,
+         bothUnchanged},
+        {"remove: nothing by that name", withLog,
+         [&](const Text& dir) { DeleteNamedFile(copy(dir)); }, FileNotFoundError, 1, logUnchanged},
     };
 
     int serial = 0;

@@ -1,5 +1,5 @@
-// The operations on names: the environment lookup and the durable rename. Names are converted
-// in the text code page and copied into counted buffers of 256 units at most.
+// The environment lookup. The name is converted in the text code page and copied into a counted
+// buffer of 256 units at most.
 #include "files/log/file_names.h"
 
 #include "files/system/call_file_api.h"
@@ -15,22 +15,6 @@ namespace {
 
 constexpr DWORD EnvironmentValueCapacity = 32767 + 1; // the longest value Windows allows
 
-// MoveFileExW with the flags, after the name checks; the failure, where PathFileAccessError (a
-// taken name, or another unnamed failure) becomes FileAlreadyExistsError.
-FileError MoveName(const Text& oldName, const Text& newName, DWORD flags) {
-    WideText newWide = AnsiToWide(newName);
-    WideText oldWide = AnsiToWide(oldName);
-    CountedName newCounted;
-    CountedName oldCounted;
-    bool fits = SetCountedName(newWide, &newCounted) && SetCountedName(oldWide, &oldCounted);
-    if (!fits || HoldsPatternOrZero(newWide) || HoldsPatternOrZero(oldWide))
-        return NumberOnly(BadFileNameError);
-    FileError error;
-    CallFileApi(&error, [&] { return MoveFileExW(oldCounted.Units, newCounted.Units, flags); });
-    if (error.Number == PathFileAccessError) error.Number = FileAlreadyExistsError;
-    return error;
-}
-
 } // namespace
 
 Text GetEnvironmentText(const Text& name) {
@@ -40,12 +24,4 @@ Text GetEnvironmentText(const Text& name) {
     DWORD stored = GetEnvironmentVariableW(counted.Units, value.data(), EnvironmentValueCapacity);
     if (stored == 0 || stored >= EnvironmentValueCapacity) return {};
     return FolderText(WideText(value.data(), stored));
-}
-
-FileError RenameFileDurably(const Text& oldName, const Text& newName, RenameMode mode) {
-    DWORD flags = MOVEFILE_WRITE_THROUGH;
-    if (mode == RenameMode::ReplaceExisting) flags |= MOVEFILE_REPLACE_EXISTING;
-    FileError error = MoveName(oldName, newName, flags);
-    if (Failed(error)) RecordFailure(error.Number);
-    return error;
 }
