@@ -49,6 +49,10 @@ inline std::string LineLengthLimitText() {
 // size and last-write time as they were.
 constexpr uint32_t SameTimeStepSeconds = 2;
 
+// A log or copy that another program holds at the moment of the replace (a virus scanner, a
+// backup tool) is waited for about this long: "about two seconds".
+constexpr uint32_t HeldFileWaitMilliseconds = 2000;
+
 // UTF-16 units of a name given to CreateFileW, folder included.
 constexpr size_t FileNameCapacity = 255;
 // The longest folder name (its last separator included) that leaves room for the file names

@@ -2,6 +2,7 @@
 // number (several codes share one number) and what stands at the file's name. The rows name
 // every reason these choices can give, and the words the operator reads for each.
 #include "base/error_numbers.h"
+#include "base/operator_figures.h"
 #include "files/log/keep_reason.h"
 #include "filter/keep_reason_text.h"
 
@@ -165,7 +166,7 @@ TEST(KeepReasons, EachReasonHasWordsOfItsOwnThatNameItsCause) {
         {KeepReason::LogNotOpened, "would not open", nullptr},
         {KeepReason::LogNotPlainFile, "not a plain file", nullptr},
         {KeepReason::LogReadFailed, "read of it failed", nullptr},
-        {KeepReason::LogLineTooLong, "1 MiB", nullptr},
+        {KeepReason::LogLineTooLong, "longer than", nullptr},
         {KeepReason::LogEndMarker, "Ctrl+Z", nullptr},
         {KeepReason::LogChangedWhileRead, "while it was read", nullptr},
         {KeepReason::NoLineKept, "no line", nullptr},
@@ -209,6 +210,8 @@ TEST(KeepReasons, EachReasonHasWordsOfItsOwnThatNameItsCause) {
         }
     }
     EXPECT_EQ(KeepReasonText(KeepReason::NoLineKept, "K1ABX"), "no line holds K1ABX");
+    EXPECT_EQ(KeepReasonText(KeepReason::LogLineTooLong, ""),
+              "a line in it is longer than " + LineLengthLimitText());
     EXPECT_EQ(KeepReasonText(KeepReason::LogOwnedByAnother, "", "op"),
               "it belongs to op: run calltrim as op");
     EXPECT_EQ(KeepReasonText(KeepReason::LogGroupNotOwn, "", "ham"),

@@ -27,10 +27,9 @@ constexpr FileNumber LogAgainNumber = 3;
 
 // A file held for a moment by another program (a virus scanner, a backup or indexing tool that
 // has just opened the new copy) is waited out: the replace is tried again after pauses that
-// grow from the first to the longest, for about this long in all.
+// grow from the first to the longest, for about HeldFileWaitMilliseconds in all.
 constexpr DWORD FirstReplacePause = 10;
 constexpr DWORD LongestReplacePause = 500;
-constexpr DWORD ReplaceWaitMilliseconds = 2000;
 // After the move, the old log is read to its end again after this pause, until a pause brings
 // nothing new: a writer that opened the old log just before the move (WSJT-X opens, appends one
 // line and closes) has written by then. At most this many rounds, should a writer keep on.
@@ -308,7 +307,7 @@ bool ReplaceLogByCopy(Trim* trim) {
         bool retry = false;
         std::optional<KeepReason> kept = TryToReplace(trim, &retry);
         if (!kept) return true;
-        if (!retry || waited >= ReplaceWaitMilliseconds) {
+        if (!retry || waited >= HeldFileWaitMilliseconds) {
             KeepWith(trim, *kept);
             return false;
         }
