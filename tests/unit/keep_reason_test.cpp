@@ -176,6 +176,7 @@ TEST(KeepReasons, EachReasonHasWordsOfItsOwnThatNameItsCause) {
         {KeepReason::CopyHiddenOrSystem, "hidden", "another program"},
         {KeepReason::CopyNotOwnFile, "not a file of its own", nullptr},
         {KeepReason::CopyIsMountPoint, "mounted on ALL.TMP", "another program"},
+        {KeepReason::CopyNotRemoved, "could not be removed", nullptr},
         {KeepReason::DiskFull, "disk is full", nullptr},
         {KeepReason::DiskWriteProtected, "write-protected", nullptr},
         {KeepReason::CopyNotWritten, "could not be written", nullptr},

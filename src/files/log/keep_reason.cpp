@@ -78,7 +78,7 @@ KeepReason WhyCopyNotRemoved(const FileError& error) {
     if (error.Code == ERROR_PATH_NOT_FOUND) return KeepReason::FolderGone;
     if (IsWriteProtected(error)) return KeepReason::DiskWriteProtected;
     if (IsAccessDenied(error)) return KeepReason::CopyNoPermission;
-    return KeepReason::CopyNotWritten;
+    return KeepReason::CopyNotRemoved;
 }
 
 KeepReason WhyCopyNotWritten(const FileError& error) {

@@ -38,6 +38,7 @@
     X(CopyReadOnly, "ALL.TMP is read-only")                                                        \
     X(CopyHeld, "another program holds ALL.TMP (close it first)")                                  \
     X(CopyIsMountPoint, "another file system is mounted on ALL.TMP")                               \
+    X(CopyNotRemoved, "the ALL.TMP of an earlier run could not be removed")                        \
     X(CopyNoPermission, "you have no permission to write ALL.TMP in its folder")                   \
     X(DiskWriteProtected, "the disk is write-protected (a read-only file system)")                 \
     X(DiskFull, "the disk is full: ALL.TMP could not be written in full")                          \
