@@ -116,6 +116,27 @@ const Ending Endings[] = {
      "ALL.TXT was not replaced: another file system is mounted on it, which ALL.TMP cannot "
      "replace",
      true, [](const fs::path& f) { umount2((f / "ALL.TXT").c_str(), MNT_DETACH); }},
+    {"an earlier ALL.TMP that another program holds", Who::ThisUser, false,
+     [](const fs::path& f) {
+         Write(f / "ALL.TXT", TheLog());
+         Write(f / "ALL.TMP", "an earlier copy\r\n");
+         heldLog = open((f / "ALL.TMP").c_str(), O_RDONLY | O_CLOEXEC);
+         if (heldLog < 0 || flock(heldLog, LOCK_EX | LOCK_NB) != 0) std::abort();
+     },
+     std::nullopt, "ALL.TXT was not replaced: another program holds ALL.TMP (close it first)",
+     false, [](const fs::path&) { close(std::exchange(heldLog, -1)); }},
+    {"a file bound over ALL.TMP (a mount point)", Who::Root, false,
+     [](const fs::path& f) {
+         Write(f / "ALL.TXT", TheLog());
+         Write(f / "ALL.TMP", "");
+         Write(f / "bound.TXT", "another file\r\n");
+         if (mount((f / "bound.TXT").c_str(), (f / "ALL.TMP").c_str(), nullptr, MS_BIND, nullptr) !=
+             0) {
+             std::printf("[ SKIPPED ROW ] no bind mount here: %s\n", std::strerror(errno));
+         }
+     },
+     std::nullopt, "ALL.TXT was not replaced: another file system is mounted on ALL.TMP", false,
+     [](const fs::path& f) { umount2((f / "ALL.TMP").c_str(), MNT_DETACH); }},
 };
 
 class EndingRun : public WholeRun {
@@ -219,6 +240,32 @@ TEST_P(EndingRun, EachEndingSaysHowFarTheLogWasReadAndWhyItStayed) {
             }
         }
     }
+}
+
+// Y in a folder without a log (a mistyped LOCALAPPDATA, the wrong instance) makes none: the
+// ending of N, led by why, names the missing log and the copy, and the folder holds the copy
+// alone.
+TEST_P(EndingRun, AnswerYInAFolderWithoutALogMakesNone) {
+    std::error_code ignored;
+    fs::remove_all(LogFolder(), ignored);
+    ASSERT_TRUE(fs::create_directories(LogFolder()));
+    PtySession session;
+    ASSERT_TRUE(session.Start(target_.Run)) << session.Error();
+    TypeCallSign(session, "k1abc", "k1abc");
+    session.Type("y");
+    ASSERT_TRUE(session.WaitForText("Press Any Key")) << session.Dump();
+    std::vector<std::string> rows = session.Rows();
+    auto asterisks = std::find(rows.begin(), rows.end(), Asterisks);
+    ASSERT_NE(asterisks, rows.end()) << session.Dump();
+    EXPECT_EQ(*(asterisks - 1), "ALL.TXT was not replaced: there is no log in that folder")
+        << session.Dump();
+    EXPECT_EQ(*(asterisks + 1), "ALL.TXT was not found in " + target_.FolderShown)
+        << session.Dump();
+    EXPECT_EQ(*(asterisks + 2), CopyMessage + target_.FolderShown + "ALL.TMP") << session.Dump();
+    session.Type("x");
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_FALSE(fs::exists(LogFolder() / "ALL.TXT"));
+    EXPECT_TRUE(fs::is_regular_file(LogFolder() / "ALL.TMP"));
 }
 
 std::string TestNameOf(const testing::TestParamInfo<Target>& info) {
