@@ -1125,7 +1125,7 @@ TEST_F(SafeReplace, AFileBoundOverTheCopysNameIsNeverWrittenNorMoved) {
 
         FilterRun();
 
-        std::system(("umount '" + bound + "'").c_str());
+        EXPECT_EQ(std::system(("umount '" + bound + "'").c_str()), 0);
         EXPECT_EQ(FileBytes(log), Log);
         EXPECT_EQ(FileBytes(logFolder + "other.TXT"), kOther);
         EXPECT_FALSE(Replaced());
