@@ -30,10 +30,13 @@ constexpr FileNumber LogAgainNumber = 3;
 // grow from the first to the longest, for about HeldFileWaitMilliseconds in all.
 constexpr DWORD FirstReplacePause = 10;
 constexpr DWORD LongestReplacePause = 500;
-// After the move, the old log is read to its end again after this pause, until a pause brings
-// nothing new: a writer that opened the old log just before the move (WSJT-X opens, appends one
-// line and closes) has written by then. At most this many rounds, should a writer keep on.
-constexpr DWORD CarryOverPause = 10;
+// After the move, the old log is read to its end again after each pause, until this many pauses
+// in a row bring nothing new: a writer that opened the old log just before the move (WSJT-X
+// opens, appends one line and closes, within microseconds) has written by then, even on a
+// machine busy enough to hold it back for a while. At most this many rounds, should a writer
+// keep on.
+constexpr DWORD CarryOverPause = 20;
+constexpr int QuietCarryOverPauses = 2;
 constexpr int CarryOverRounds = 50;
 
 // The trim between HoldLogAndCopy and the end of FinishTrim.
@@ -332,12 +335,13 @@ std::optional<KeepReason> LateLinesLeftBehind(const Trim& trim, uint64_t carried
 // brings nothing more; then the new log is flushed to the disk.
 std::optional<KeepReason> CarryOverLateLines(const Trim& trim) {
     uint64_t carried = 0;
-    for (int round = 0; round < CarryOverRounds; ++round) {
+    int quiet = 0;
+    for (int round = 0; round < CarryOverRounds && quiet <= QuietCarryOverPauses; ++round) {
         uint64_t before = carried;
         if (Failed(CarryOverAppended(trim.Log, trim.Copy, &carried)))
             return LateLinesLeftBehind(trim, carried);
-        if (round > 0 && carried == before) break;
-        Sleep(CarryOverPause);
+        quiet = carried == before ? quiet + 1 : 0;
+        if (quiet <= QuietCarryOverPauses) Sleep(CarryOverPause);
     }
     FlushFile(trim.Copy);
     return std::nullopt;
