@@ -45,3 +45,19 @@ HANDLE CallCreateFile(LPCWSTR name, DWORD access, DWORD share, DWORD creation,
     *error = failure.Number;
     return handle;
 }
+
+OVERLAPPED OverlappedAt(uint64_t offset) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+
+FileError CallReadFileAt(HANDLE file, uint64_t offset, void* bytes, DWORD size, DWORD* count) {
+    OVERLAPPED at = OverlappedAt(offset);
+    *count = 0;
+    FileError error;
+    CallFileApi(&error, [&] { return ReadFile(file, bytes, size, count, &at); });
+    if (error.Code == ERROR_HANDLE_EOF) return {};
+    return error;
+}

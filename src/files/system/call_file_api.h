@@ -10,6 +10,8 @@
 #include "files/system/file_error.h"
 #include "platform/win32.h"
 
+#include <cstdint>
+
 struct FileApiCall {
     UINT PreviousErrorMode;
 };
@@ -43,3 +45,10 @@ HANDLE CallCreateFile(LPCWSTR name, DWORD access, DWORD share, DWORD creation, F
 // The same where only the error number matters.
 HANDLE CallCreateFile(LPCWSTR name, DWORD access, DWORD share, DWORD creation,
                       ErrorNumberValue* error, DWORD flags = 0);
+
+// The OVERLAPPED record of a read or write at an offset of a handle opened for synchronous use;
+// UINT64_MAX (both halves 0xFFFFFFFF) asks a write for the end of the file.
+OVERLAPPED OverlappedAt(uint64_t offset);
+// ReadFile at the offset, never from where the handle stands. The end of the file, which Windows
+// reports for a read at an offset as ERROR_HANDLE_EOF, is no failure: *count is 0 there.
+FileError CallReadFileAt(HANDLE file, uint64_t offset, void* bytes, DWORD size, DWORD* count);

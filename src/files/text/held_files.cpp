@@ -27,13 +27,6 @@ FileError Recorded(const FileError& error) {
     return error;
 }
 
-OVERLAPPED At(uint64_t offset) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    return at;
-}
-
 // The rename record for SetFileInformationByHandle: the fixed part, then the name's units.
 std::vector<std::byte> RenameRecord(const CountedName& name, MoveKind kind) {
     size_t nameBytes = name.Count * sizeof(WCHAR);
@@ -98,15 +91,11 @@ FileError CarryOverAppended(FileNumber from, FileNumber to, uint64_t* carried) {
     std::vector<uint8_t> bytes(CarryPieceSize);
     uint64_t offset = log->Base + log->Count + *carried; // what the reading took, then the rest
     for (;;) {
-        OVERLAPPED readAt = At(offset);
         DWORD count = 0;
-        FileError error;
-        CallFileApi(&error, [&] {
-            return ReadFile(log->Handle, bytes.data(), CarryPieceSize, &count, &readAt);
-        });
-        if (error.Number == InputPastEndError || (!Failed(error) && count == 0)) return {};
+        FileError error = CallReadFileAt(log->Handle, offset, bytes.data(), CarryPieceSize, &count);
         if (Failed(error)) return Recorded(error);
-        OVERLAPPED atTheEnd = At(UINT64_MAX); // both halves 0xFFFFFFFF: at the end of the file
+        if (count == 0) return {};
+        OVERLAPPED atTheEnd = OverlappedAt(UINT64_MAX);
         DWORD written = 0;
         CallFileApi(&error, [&] {
             return WriteFile(copy->Handle, bytes.data(), count, &written, &atTheEnd);

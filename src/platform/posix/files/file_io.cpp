@@ -143,6 +143,11 @@ int WritePositioned(FileHandle* file, const char* bytes, size_t count, size_t* d
     return *target >= 0 || FailWithErrno(errno);
 }
 
+// The offset an OVERLAPPED record names.
+off_t OffsetOf(const OVERLAPPED& at) {
+    return static_cast<off_t>((uint64_t(at.OffsetHigh) << 32) | at.Offset);
+}
+
 // A read at the offset of an OVERLAPPED record: straight from the file, never from the window,
 // so that it sees what another program wrote meanwhile; the file pointer ends behind it, as on
 // Windows for a handle opened for synchronous use.
@@ -152,7 +157,7 @@ BOOL ReadAtOffset(FileHandle* file, LPVOID buffer, DWORD wanted, LPDWORD done,
     if (!file->positioned) return FailWith(ERROR_INVALID_PARAMETER);
     if (!file->canRead) return FailWith(ERROR_ACCESS_DENIED);
     if (file->holdsWrites && !PassOnHeldWrites(file)) return FailWithErrno(errno);
-    auto offset = static_cast<off_t>((uint64_t(at.OffsetHigh) << 32) | at.Offset);
+    off_t offset = OffsetOf(at);
     size_t count = 0;
     if (!ReadDirect(file, offset, static_cast<char*>(buffer), wanted, &count))
         return FailWithErrno(errno);
@@ -190,7 +195,7 @@ BOOL WriteWithOffset(FileHandle* file, const char* bytes, DWORD count, LPDWORD w
     } else {
         ForgetWindow(file);
         if (file->holdsWrites && !PassOnHeldWrites(file)) return FailWithErrno(errno);
-        auto offset = static_cast<off_t>((uint64_t(at.OffsetHigh) << 32) | at.Offset);
+        off_t offset = OffsetOf(at);
         error = WriteAllAt(file, offset, bytes, count, &done);
         file->position = offset + off_t(done);
     }

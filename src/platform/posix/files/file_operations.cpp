@@ -73,10 +73,13 @@ bool HeldByAnotherHandle(const std::string& path) {
 constexpr DWORD kKnownMoveFlags =
     MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
 
-// Why an existing entry may not be replaced by a rename; 0 when it may.
-DWORD RefusalToReplace(const std::string& path, const struct stat& st) {
+// Why an existing entry may not be replaced by a rename; 0 when it may. heldStays: a file that
+// another handle holds is not replaced (false for the move of an open file with
+// FILE_RENAME_FLAG_POSIX_SEMANTICS, whose holders keep the replaced file).
+DWORD RefusalToReplace(const std::string& path, const struct stat& st, bool heldStays) {
     if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return ERROR_ACCESS_DENIED;
-    if (S_ISREG(st.st_mode) && HeldByAnotherHandle(path)) return ERROR_SHARING_VIOLATION;
+    if (heldStays && S_ISREG(st.st_mode) && HeldByAnotherHandle(path))
+        return ERROR_SHARING_VIOLATION;
     return 0;
 }
 
@@ -139,21 +142,27 @@ int PassOwnershipOn(const std::string& from, const std::string& to, const struct
     return error;
 }
 
-// Renames over an existing target; a regular file replaced by a regular file passes its
-// ownership on. 0 or the errno.
+// Renames `from` over the existing `to` (as target describes it), unless RefusalToReplace
+// refuses; a regular file replaced by a regular file passes its ownership on. 0 or the errno, or
+// *refusal.
+int ReplaceExisting(const std::string& from, bool fromRegular, const std::string& to,
+                    const struct stat& target, bool heldStays, DWORD* refusal) {
+    *refusal = RefusalToReplace(to, target, heldStays);
+    if (*refusal != 0) return 0;
+    if (fromRegular && S_ISREG(target.st_mode)) {
+        if (int error = PassOwnershipOn(from, to, target, refusal)) return error;
+        if (*refusal != 0) return 0;
+    }
+    return RetryInterrupted([&] { return sys.rename(from.c_str(), to.c_str()); }) == 0 ? 0 : errno;
+}
+
+// Renames over an existing target, or onto a free name. 0 or the errno, or *refusal.
 int RenameReplacing(const std::string& from, const struct stat& source, const std::string& to,
                     DWORD* refusal) {
     struct stat target {};
-    if (StatEntry(to, &target)) {
-        *refusal = RefusalToReplace(to, target);
-        if (*refusal != 0) return 0;
-        if (S_ISREG(source.st_mode) && S_ISREG(target.st_mode)) {
-            if (int error = PassOwnershipOn(from, to, target, refusal)) return error;
-            if (*refusal != 0) return 0;
-        }
-    } else if (errno != ENOENT) {
-        return errno;
-    }
+    if (StatEntry(to, &target))
+        return ReplaceExisting(from, S_ISREG(source.st_mode), to, target, true, refusal);
+    if (errno != ENOENT) return errno;
     return RetryInterrupted([&] { return sys.rename(from.c_str(), to.c_str()); }) == 0 ? 0 : errno;
 }
 
@@ -208,6 +217,20 @@ int Rename(const std::string& from, const struct stat& st, const std::string& to
                : errno;
 }
 
+// Sets the last error of a move that failed, by its refusal or the errno of its rename (ENOENT:
+// the target's folder is missing; EBUSY on a mount point: a file bound over the target, which no
+// rename replaces, as a move across drives fails on Windows). False when the move went through.
+bool MoveFailed(int error, DWORD refusal, const std::string& to) {
+    if (refusal != 0) {
+        FailWith(refusal);
+    } else if (error == ENOENT) {
+        FailWith(ERROR_PATH_NOT_FOUND, error);
+    } else if (error != 0) {
+        FailWithErrno(error == EBUSY && IsMountPoint(to) ? EXDEV : error);
+    }
+    return refusal != 0 || error != 0;
+}
+
 BOOL MoveEntry(LPCWSTR existing, LPCWSTR target, DWORD flags) {
     std::string from, to;
     struct stat st {};
@@ -220,10 +243,7 @@ BOOL MoveEntry(LPCWSTR existing, LPCWSTR target, DWORD flags) {
     DWORD refusal = 0;
     int error = Rename(from, st, to, flags, &refusal);
     if (kept >= 0) sys.close(kept);
-    if (refusal != 0) return FailWith(refusal);
-    if (error == ENOENT) return FailWith(ERROR_PATH_NOT_FOUND, error); // the target's folder
-    if (error == EBUSY && IsMountPoint(to)) error = EXDEV;
-    if (error != 0) return FailWithErrno(error);
+    if (MoveFailed(error, refusal, to)) return FALSE;
     // The move is made; what the folder sync adds is that the new name survives a crash. When
     // it fails, both names are still whole files on the disk, so no data hangs on it: the move
     // is reported as made, as it is.
@@ -241,27 +261,6 @@ bool EntryIs(const std::string& path, const struct stat& st) {
     return !numbered || (entry.st_dev == st.st_dev && entry.st_ino == st.st_ino);
 }
 
-// Why an existing target may not be replaced by the move of an open file; 0 when it may.
-DWORD RefusalToReplaceHeld(const std::string& to, const struct stat& target, bool posixSemantics) {
-    if (S_ISDIR(target.st_mode) || IsReadOnly(target)) return ERROR_ACCESS_DENIED;
-    if (!posixSemantics && S_ISREG(target.st_mode) && HeldByAnotherHandle(to))
-        return ERROR_SHARING_VIOLATION;
-    return 0;
-}
-
-// Moves the open file at `from` onto the existing `to`, passing on the replaced file's access; 0
-// or the errno, or *refusal.
-int ReplaceByOpenFile(const std::string& from, const std::string& to, const struct stat& target,
-                      bool posixSemantics, DWORD* refusal) {
-    *refusal = RefusalToReplaceHeld(to, target, posixSemantics);
-    if (*refusal != 0) return 0;
-    if (S_ISREG(target.st_mode)) {
-        if (int error = PassOwnershipOn(from, to, target, refusal)) return error;
-        if (*refusal != 0) return 0;
-    }
-    return RetryInterrupted([&] { return sys.rename(from.c_str(), to.c_str()); }) == 0 ? 0 : errno;
-}
-
 // The move of an open file (see the head of this file); 0 or the errno, or *refusal.
 int MoveOpenFile(FileHandle* file, const std::string& to, bool replace, bool posixSemantics,
                  DWORD* refusal) {
@@ -275,7 +274,7 @@ int MoveOpenFile(FileHandle* file, const std::string& to, bool replace, bool pos
     if (StatEntry(to, &target)) {
         if (!replace) *refusal = ERROR_ALREADY_EXISTS;
         if (!replace) return 0;
-        return ReplaceByOpenFile(file->path, to, target, posixSemantics, refusal);
+        return ReplaceExisting(file->path, true, to, target, !posixSemantics, refusal);
     }
     if (errno != ENOENT) return errno;
     return RetryInterrupted([&] { return sys.rename_noreplace(file->path.c_str(), to.c_str()); }) ==
@@ -302,10 +301,7 @@ BOOL RenameOpenFile(HANDLE handle, FILE_INFO_BY_HANDLE_CLASS kind, const FILE_RE
         kind == FileRenameInfoEx && (info.Flags & FILE_RENAME_FLAG_POSIX_SEMANTICS) != 0;
     DWORD refusal = 0;
     int error = MoveOpenFile(file, to, replace, posixSemantics, &refusal);
-    if (refusal != 0) return FailWith(refusal);
-    if (error == EBUSY && IsMountPoint(to)) error = EXDEV;
-    if (error == ENOENT) return FailWith(ERROR_PATH_NOT_FOUND, error);
-    if (error != 0) return FailWithErrno(error);
+    if (MoveFailed(error, refusal, to)) return FALSE;
     file->path = to;
     SyncFolderOf(to);
     SetLastError(ERROR_SUCCESS);
